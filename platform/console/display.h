@@ -1,0 +1,40 @@
+// The one screen of the process: the cell grid that the conio and Vio
+// stand-ins write, and the terminal it is shown on.
+//
+// display_open() is the first call of either stand-in: it takes the size of
+// the controlling terminal (/dev/tty; 80 x 25 when there is none), makes the
+// grid, and from then on frames go to that terminal, at most a few dozen a
+// second, with a final frame at program end (also on SIGINT and SIGTERM).
+// Without a controlling terminal the final screen's non-blank rows are
+// written as plain text to standard error at program end. Nothing is ever
+// written to standard output.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console/cell_grid.h"
+
+namespace console {
+
+// Idempotent. The grid starts blank in attribute 7 with the cursor at 0, 0.
+void display_open();
+
+// Tests: a grid of the given size with no terminal and no output at exit.
+// Replaces any earlier grid.
+void display_open_detached(int columns, int rows, std::uint8_t attribute = 0x07);
+
+// The grid; display_open() first if nothing opened it yet.
+cell_grid& display_grid();
+
+// Called by the stand-ins after each operation that changed the grid or the
+// cursor: sends a frame when the last one is old enough.
+void display_changed();
+
+// Sends the final frame and restores the terminal (autowrap, cursor
+// visibility, default colours). Runs at program end; idempotent.
+void display_close();
+
+// The terminal for keyboard input, or -1 (no controlling terminal).
+int display_terminal_fd();
+
+}  // namespace console

@@ -1,0 +1,136 @@
+// File services that the repair logic needs from the platform: existence
+// tests, a search along an environment variable, opens with sharing modes,
+// buffered byte-exact streams, a directory search, rename, delete and
+// program end.
+//
+// One contract for the whole interface:
+// - Paths are zero-terminated DOS-form strings (optional drive letter and
+//   colon, backslash separators) or host-native paths; each operation
+//   translates them to the host. Names compare without regard to ASCII case.
+// - No operation prints anything; callers report failures.
+// - Offsets and positions are signed 32-bit, item sizes and counts unsigned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// file_access modes.
+inline constexpr int access_exists = 0;
+inline constexpr int access_write = 2;
+inline constexpr int access_read = 4;
+
+// Sharing flags of open_shared, with DOS's values.
+inline constexpr int deny_none = 64;        // others may read and write meanwhile
+inline constexpr int deny_read_write = 16;  // no other program may open the file
+
+// Seek origins.
+inline constexpr int seek_start = 0;
+inline constexpr int seek_current = 1;
+inline constexpr int seek_end = 2;
+
+// 0 if the path names an existing file or directory and the mode is met,
+// else -1. Mode 0: exists; 4: readable (every existing entry); bit 2: also
+// fails on a read-only file.
+int file_access(const char* path, int mode);
+
+// Looks for `name` in the current directory, then in each directory listed in
+// the environment variable `variable` (its name compared ignoring case,
+// elements separated by ';', or by ':' where that is not a drive colon).
+// Writes the path found into `result` (a buffer of `result_size` bytes), or
+// an empty string. A candidate that would not fit the buffer is skipped.
+void search_path_var(const char* name, const char* variable, char* result, std::size_t result_size);
+
+// An open file: the platform handle, a 4096-byte buffer, the sharing lock and
+// a sticky error flag.
+struct stream;
+
+// Opens `path` ("rb", "r+b" or "wb"; leading blanks skipped) with a sharing
+// flag. "rb" and "r+b" never create; "wb" creates or cuts to length 0. Returns
+// nullptr when the file cannot be opened or the lock cannot be had.
+stream* open_shared(const char* path, const char* mode, int sharing);
+
+// 0 or -1. Buffered output is written first; positions past the end are allowed.
+int stream_seek(stream* s, std::int32_t offset, int origin);
+// The byte position, or -1.
+std::int32_t stream_tell(stream* s);
+// Whole items read; bytes of a trailing partial item are stored but not
+// counted. End of file is not an error; a failed read sets the error flag.
+std::size_t stream_read(void* buffer, std::size_t item_size, std::size_t count, stream* s);
+// Whole items written (buffered). A failure sets the error flag.
+std::size_t stream_write(const void* buffer, std::size_t item_size, std::size_t count, stream* s);
+// Writes out the buffer and forces the file's data to stable storage.
+// 0, or -1 (and the error flag set).
+int stream_sync(stream* s);
+// True once any read, write, seek, flush or sync of the stream has failed.
+bool stream_failed(const stream* s);
+// Writes out the buffer, releases the lock and closes the file. 0, or -1 when
+// the final write-out failed or the stream had failed before.
+int stream_close(stream* s);
+
+// Size and last modification of a file, to tell whether it changed.
+struct file_stamp {
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    friend bool operator==(const file_stamp&, const file_stamp&) = default;
+};
+// 0 and the stamp filled, or -1.
+int file_stamp_of(const char* path, file_stamp* stamp);
+
+// Forces the directory that holds `path` (a file's path) to stable storage,
+// so that renames in it survive a power cut. 0, or -1.
+int sync_directory_of(const char* path);
+
+// Directory search. The matching regular files are read when the search
+// starts and handed out one by one, so renames during the search neither skip
+// nor repeat a file. Names beginning with '.' count as hidden.
+inline constexpr int search_name_size = 256;
+struct search_record {
+    void* handle = nullptr;  // the search's state; nullptr for none
+    std::uint8_t attribute = 0;
+    std::uint16_t time = 0;  // DOS-packed last-write time and date
+    std::uint16_t date = 0;
+    std::int32_t size = 0;
+    char name[search_name_size] = {};  // without its directory
+};
+// Attribute bits (DOS values).
+inline constexpr int attribute_read_only = 0x01;
+inline constexpr int attribute_hidden = 0x02;
+inline constexpr int attribute_system = 0x04;
+inline constexpr int attribute_directory = 0x10;
+inline constexpr int attribute_archive = 0x20;
+
+// 0 if a match filled the record, else nonzero. `pattern` is a directory
+// followed by a name pattern with '*' and '?', such as "D:\BBS\*.NEW".
+// Attribute mask 0 finds normal files (read-only and archived included).
+int find_first_file(const char* pattern, int attributes, search_record* record);
+// 0 if the record holds the next match, else nonzero.
+int find_next_file(search_record* record);
+// Releases what the search holds. Safe on a record without a search.
+void find_close(search_record* record);
+
+// 0, or nonzero. Fails when `new_path` exists (ignoring case); never replaces.
+// The file keeps the spelling that `new_path` resolves to on disk.
+int rename_file(const char* old_path, const char* new_path);
+
+// 0, or -1 (missing, read-only, in use).
+int delete_file(const char* path);
+
+// Writes out and closes every stream still open, then ends the process with
+// the exit code (0 to 255).
+[[noreturn]] void end_program(int exit_code);
+
+// Work to do at program end after the streams are closed (the screen's final
+// frame). Called in the order registered.
+void at_program_end(void (*action)());
+
+namespace testing {
+// Unit tests replace the process exit: after the streams are closed the
+// handler is called instead of the at_program_end actions and the exit. It
+// must not return (a test's handler throws).
+using end_handler = void (*)(int exit_code);
+void set_end_handler(end_handler handler);
+}  // namespace testing
+
+}  // namespace platform
