@@ -73,6 +73,8 @@ int stream_close(stream* s);
 struct file_stamp {
     std::int64_t size = 0;
     std::int64_t modified_ns = 0;
+    std::uint64_t device = 0;  // with inode: which file it is, whatever its path's spelling
+    std::uint64_t inode = 0;
     friend bool operator==(const file_stamp&, const file_stamp&) = default;
 };
 // 0 and the stamp filled, or -1.

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "repair/run_driver.h"
+
+int main(int argc, char** argv) { repair::run(argc, argv); }

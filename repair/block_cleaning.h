@@ -1,0 +1,13 @@
+// Cleaning a description block after its first empty line.
+#pragma once
+
+#include <cstdint>
+
+namespace repair {
+
+// Looks at the length bytes of the lines from the second to the last; at the
+// first that is 0, that line and every line after it become zero bytes. The
+// first line is never examined or changed. `block` holds lines_per_desc lines.
+void clean_block(std::uint8_t* block, std::uint8_t lines_per_desc);
+
+}  // namespace repair

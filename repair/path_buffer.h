@@ -1,0 +1,29 @@
+// Paths and messages in fixed 128-byte buffers (at most 127 characters), built by plain
+// concatenation: a directory string directly followed by a file name.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace repair {
+
+inline constexpr std::size_t path_size = 128;
+
+struct path_buffer {
+    char text[path_size] = {};
+};
+
+// Joins the parts into `path`. A result longer than 127 characters refuses
+// the run with a message naming the start of the path (exit code 255); the
+// buffer is never overrun.
+void join_path(path_buffer& path, std::initializer_list<const char*> parts);
+
+// Formats a message printf-style into a 128-byte buffer, cut at 127
+// characters.
+void format_message(path_buffer& message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Replaces the text from `offset` on with `tail` (".NEW" for ".DIR"), with the
+// same length check as join_path.
+void replace_tail(path_buffer& path, std::size_t offset, const char* tail);
+
+}  // namespace repair

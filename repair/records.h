@@ -1,0 +1,71 @@
+// Renegade's data records as fixed-size byte blocks, with the offsets and
+// widths of the fields the repair uses. All numbers are little-endian; the
+// files have no header, magic number or checksum.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace repair {
+
+// FBASES.DAT: one area_record per file area. Never written.
+inline constexpr std::size_t area_record_size = 237;
+inline constexpr std::size_t dir_name_offset = 41;   // pstring: base name of the area's .DIR
+inline constexpr std::size_t dir_name_width = 13;
+inline constexpr std::size_t area_dir_offset = 54;   // pstring: the area's own directory
+inline constexpr std::size_t area_dir_width = 109;
+inline constexpr std::size_t area_flags_offset = 163;
+inline constexpr std::uint8_t area_dir_flag = 4;     // set: the .DIR lies in area_dir
+
+// An area's .DIR (and the .NEW and .OLD beside it): one file_record per file.
+inline constexpr std::size_t file_record_size = 146;
+inline constexpr std::size_t file_name_offset = 0;   // pstring: the file's name
+inline constexpr std::size_t file_name_width = 131;
+inline constexpr std::size_t desc_index_offset = 131;  // signed 32-bit block number
+inline constexpr std::int32_t no_description = -1;
+
+// EXTENDED.DAT: description blocks of lines_per_desc lines of 51 bytes.
+inline constexpr std::size_t description_line_size = 51;  // pstring of at most 50 characters
+inline constexpr std::size_t max_lines_per_desc = 9;
+inline constexpr std::size_t max_block_size = max_lines_per_desc * description_line_size;
+
+// RENEGADE.DAT: the data directory is the first field.
+inline constexpr std::size_t data_dir_width = 41;
+
+struct area_record {
+    std::uint8_t bytes[area_record_size];
+};
+struct file_record {
+    std::uint8_t bytes[file_record_size];
+};
+static_assert(sizeof(area_record) == 237);
+static_assert(sizeof(file_record) == 146);
+static_assert(desc_index_offset + 4 <= file_record_size);
+static_assert(area_flags_offset < area_record_size);
+
+inline std::int32_t read_le32(const std::uint8_t* bytes) {
+    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+inline void write_le32(std::uint8_t* bytes, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+inline std::int32_t desc_index(const file_record& record) { return read_le32(record.bytes + desc_index_offset); }
+inline void set_desc_index(file_record& record, std::int32_t index) {
+    write_le32(record.bytes + desc_index_offset, index);
+}
+
+inline bool has_area_dir(const area_record& area) {
+    return (area.bytes[area_flags_offset] & area_dir_flag) != 0;
+}
+
+// Byte size of one description block.
+inline std::size_t block_size(std::uint8_t lines_per_desc) {
+    return std::size_t{lines_per_desc} * description_line_size;
+}
+
+}  // namespace repair

@@ -1,0 +1,18 @@
+// The ways a run ends early, each shown in the message area. None returns.
+#pragma once
+
+namespace repair {
+
+// Exit codes of the run.
+inline constexpr int exit_completed = 0;
+inline constexpr int exit_open_failed = 5;
+inline constexpr int exit_failed = 255;
+
+// "Error reading "<path>"." and the run ends with 255; nothing has been replaced.
+[[noreturn]] void fail_reading(const char* path);
+// "Error writing "<path>"." and the run ends with 255; nothing has been replaced.
+[[noreturn]] void fail_writing(const char* path);
+// A path of more than 127 characters: the run is refused with 255.
+[[noreturn]] void refuse_long_path(const char* path_start);
+
+}  // namespace repair
