@@ -32,7 +32,9 @@ inline constexpr int seek_end = 2;
 
 // 0 if the path names an existing file or directory and the mode is met,
 // else -1. Mode 0: exists; 4: readable (every existing entry); bit 2: also
-// fails on a read-only file.
+// fails on a read-only file. On POSIX a file is read-only when its owner's
+// write permission bit is clear, judged by the mode bits, so a run as root
+// sees the same as a run as the owner.
 int file_access(const char* path, int mode);
 
 // Looks for `name` in the current directory, then in each directory listed in
@@ -58,7 +60,8 @@ std::int32_t stream_tell(stream* s);
 // Whole items read; bytes of a trailing partial item are stored but not
 // counted. End of file is not an error; a failed read sets the error flag.
 std::size_t stream_read(void* buffer, std::size_t item_size, std::size_t count, stream* s);
-// Whole items written (buffered). A failure sets the error flag.
+// Whole items written (buffered). A failure sets the error flag; the count
+// then covers only the items known to have reached the file.
 std::size_t stream_write(const void* buffer, std::size_t item_size, std::size_t count, stream* s);
 // Writes out the buffer and forces the file's data to stable storage.
 // 0, or -1 (and the error flag set).
@@ -103,11 +106,14 @@ inline constexpr int attribute_system = 0x04;
 inline constexpr int attribute_directory = 0x10;
 inline constexpr int attribute_archive = 0x20;
 
-// 0 if a match filled the record, else nonzero. `pattern` is a directory
-// followed by a name pattern with '*' and '?', such as "D:\BBS\*.NEW".
-// Attribute mask 0 finds normal files (read-only and archived included).
+// 0 if a match filled the record, else nonzero (DOS's 3, path not found, or
+// 18, no more files). `pattern` is a directory followed by a name pattern
+// with '*' and '?', such as "D:\BBS\*.NEW".
+// Attribute mask 0 finds normal files (read-only and archived included);
+// attribute_hidden adds hidden files, attribute_directory directories.
 int find_first_file(const char* pattern, int attributes, search_record* record);
-// 0 if the record holds the next match, else nonzero.
+// 0 if the record holds the next match, else nonzero; a search that has
+// handed out its last match releases what it holds by itself.
 int find_next_file(search_record* record);
 // Releases what the search holds. Safe on a record without a search.
 void find_close(search_record* record);
@@ -116,7 +122,8 @@ void find_close(search_record* record);
 // The file keeps the spelling that `new_path` resolves to on disk.
 int rename_file(const char* old_path, const char* new_path);
 
-// 0, or -1 (missing, read-only, in use).
+// 0, or -1 (missing, read-only, in use). In use: some open of the file holds
+// a sharing lock, a stream of this process included.
 int delete_file(const char* path);
 
 // Writes out and closes every stream still open, then ends the process with
@@ -124,7 +131,7 @@ int delete_file(const char* path);
 [[noreturn]] void end_program(int exit_code);
 
 // Work to do at program end after the streams are closed (the screen's final
-// frame). Called in the order registered.
+// frame). Called in the order registered; up to 8 actions, more are ignored.
 void at_program_end(void (*action)());
 
 namespace testing {

@@ -33,8 +33,12 @@ void write_or_fail(platform::stream* file, const void* buffer, std::size_t size,
     if (platform::stream_write(buffer, size, 1, file) != 1 || platform::stream_failed(file)) fail_writing(path);
 }
 
-void sync_and_close_or_fail(platform::stream* file, const char* path) {
+void sync_or_fail(platform::stream* file, const char* path) {
     if (platform::stream_sync(file) != 0) fail_writing(path);
+}
+
+void sync_and_close_or_fail(platform::stream* file, const char* path) {
+    sync_or_fail(file, path);
     if (platform::stream_close(file) != 0) fail_writing(path);
 }
 

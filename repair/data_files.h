@@ -22,6 +22,8 @@ void seek_or_fail(platform::stream* file, std::int32_t offset, const char* path)
 // Reads exactly `size` bytes.
 void read_or_fail(platform::stream* file, void* buffer, std::size_t size, const char* path);
 void write_or_fail(platform::stream* file, const void* buffer, std::size_t size, const char* path);
+// Writes the file out to stable storage.
+void sync_or_fail(platform::stream* file, const char* path);
 // Writes the file out to stable storage, then closes it.
 void sync_and_close_or_fail(platform::stream* file, const char* path);
 // Closes a file that was only read.

@@ -67,23 +67,32 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
     return platform::file_stamp_of(path, &now) == 0 && now == expected;
 }
 
+// Gives the path's file name the spelling it has on disk, so that the new
+// file takes exactly the name the old one had (EXTENDED.DAT, not extended.dat).
+void use_disk_spelling(path_buffer& path, std::size_t directory_length) {
+    platform::search_record found;
+    if (platform::find_first_file(path.text, 0, &found) == 0) replace_tail(path, directory_length, found.name);
+    platform::find_close(&found);
+}
+
 // Everything that can be known before the first rename: each live file is
-// there and unchanged since the scan, each new file is there.
-void check_pairs(const run_state& run, const std::vector<swap_pair>& pairs) {
-    const swap_pair& extended = pairs.front();
-    if (!same_stamp(extended.live.text, run.extended_stamp))
-        fail_pair_naming(extended, "\"%s\" changed during the run.", extended.live.text);
+// there and is the very file the scan read, unchanged; each new file is there.
+void check_pairs(const run_state& run, std::vector<swap_pair>& pairs) {
+    for (swap_pair& pair : pairs) {
+        if (platform::file_access(pair.live.text, platform::access_exists) != 0)
+            fail_pair_naming(pair, "Missing: \"%s\"", pair.live.text);
+        use_disk_spelling(pair.live, pair.directory_length);
+        const platform::file_stamp& scanned = pair.area != nullptr ? pair.area->stamp : run.extended_stamp;
+        if (!same_stamp(pair.live.text, scanned))
+            fail_pair_naming(pair, "Changed during the run: \"%s\"", pair.live.text);
+        if (platform::file_access(pair.fresh.text, platform::access_exists) != 0)
+            fail_pair_naming(pair, "Missing: \"%s\"", pair.fresh.text);
+    }
+    // An empty .DIR is not swapped, but a record added to it meanwhile would
+    // point into the old EXTENDED.DAT.
     for (const area_files& area : run.areas)
         if (!area.has_new && !same_stamp(area.dir_path.text, area.stamp))
-            fail_pair_naming(extended, "\"%s\" changed during the run.", area.dir_path.text);
-    for (const swap_pair& pair : pairs) {
-        if (platform::file_access(pair.live.text, platform::access_exists) != 0)
-            fail_pair_naming(pair, "\"%s\" is missing.", pair.live.text);
-        if (pair.area != nullptr && !same_stamp(pair.live.text, pair.area->stamp))
-            fail_pair_naming(pair, "\"%s\" changed during the run.", pair.live.text);
-        if (platform::file_access(pair.fresh.text, platform::access_exists) != 0)
-            fail_pair_naming(pair, "\"%s\" is missing.", pair.fresh.text);
-    }
+            fail_pair_naming(pairs.front(), "Changed during the run: \"%s\"", area.dir_path.text);
 }
 
 // Backups of an earlier run go first; one that stays would block its rename.
@@ -92,13 +101,13 @@ void delete_old_backups(const std::vector<swap_pair>& pairs) {
         if (platform::file_access(pair.backup.text, platform::access_exists) != 0) continue;
         platform::delete_file(pair.backup.text);
         if (platform::file_access(pair.backup.text, platform::access_exists) == 0)
-            fail_pair_naming(pair, "Cannot delete \"%s\".", pair.backup.text);
+            fail_pair_naming(pair, "Cannot delete the old backup \"%s\"", pair.backup.text);
     }
 }
 
 void report_not_restored(const swap_pair& pair) {
     path_buffer reason;
-    format_message(reason, "Could not restore \"%s\".", pair.live.text);
+    format_message(reason, "Could not put back \"%s\"", pair.live.text);
     screen::show_message(reason.text, screen::message_show, 0);
 }
 

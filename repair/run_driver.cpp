@@ -109,6 +109,7 @@ void close_data_files(run_state& run) {
     join_path(extended, {run.data_dir, "extended.dat"});
     join_path(extended_new, {run.data_dir, "extended.new"});
     join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    sync_or_fail(run.extended_new, extended_new.text);
     run.removed_bytes = file_length(run.extended, extended.text) - file_length(run.extended_new, extended_new.text);
     close_or_fail(run.extended, extended.text);
     sync_and_close_or_fail(run.extended_new, extended_new.text);

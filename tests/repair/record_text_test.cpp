@@ -133,7 +133,7 @@ TEST(VersionGate, KnownSizesAndForceArguments) {
 
     for (const char* force : {"//F", "//f", "/F", "/f", "-F", "-f", "--force", "--FORCE"})
         EXPECT_TRUE(is_force_argument(force)) << force;
-    for (const char* other : {"", "F", "/G", "X", "//FF", "-force", "/F ", nullptr})
+    for (const char* other : std::initializer_list<const char*>{"", "F", "/G", "X", "//FF", "-force", "/F ", nullptr})
         EXPECT_FALSE(is_force_argument(other)) << (other ? other : "(none)");
 }
 

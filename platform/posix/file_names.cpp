@@ -1,0 +1,80 @@
+// Changes to directory entries: rename_file, which never replaces, and
+// delete_file, which refuses read-only files and files in use.
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <stdio.h>  // RENAME_NOREPLACE
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include "platform/file_services.h"
+#include "platform/posix/host_path.h"
+#include "platform/posix/syscalls.h"
+
+namespace platform {
+
+namespace {
+
+using posix::syscalls;
+
+// The errors with which a rename that must not replace says the kernel or
+// the file system cannot do it (EPERM: a sandbox that forbids the call).
+bool rename_unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
+}
+
+// The second way not to replace: link refuses an existing name.
+int link_and_unlink(const char* from, const char* to) {
+    if (syscalls().link(from, to) != 0) return -1;
+    if (syscalls().unlink(from) != 0) {
+        const int error = errno;
+        syscalls().unlink(to);  // back to the one name it had
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int rename_file(const char* old_path, const char* new_path) {
+    std::string from;
+    std::string to;
+    if (!posix::host_path_of(old_path, from) || !posix::host_path_of(new_path, to)) return -1;
+    struct stat info;
+    if (syscalls().lstat(from.c_str(), &info) != 0) return -1;
+    // The lookup resolves new_path to any entry that matches it ignoring
+    // case, so this finds "extended.dat" where EXTENDED.DAT is asked for.
+    if (syscalls().lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (syscalls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (!rename_unsupported(errno)) return -1;
+    return link_and_unlink(from.c_str(), to.c_str());
+}
+
+// A file counts as in use when another open of it holds a sharing lock: the
+// exclusive probe below cannot be had then. The probe is held until the
+// entry is gone, so no open can take a lock in between. A file this process
+// has open as a stream counts as in use too, as it does on DOS.
+int delete_file(const char* path) {
+    std::string host;
+    if (!posix::host_path_of(path, host)) return -1;
+    struct stat info;
+    if (syscalls().lstat(host.c_str(), &info) != 0) return -1;
+    if (S_ISDIR(info.st_mode) || posix::is_read_only(info)) return -1;
+    // A file that cannot be opened for the probe (no read permission, a
+    // dangling link) cannot hold a lock that anyone would see.
+    const int probe = syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (probe >= 0 && syscalls().flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        syscalls().close(probe);
+        return -1;
+    }
+    const int result = syscalls().unlink(host.c_str());
+    if (probe >= 0) syscalls().close(probe);
+    return result == 0 ? 0 : -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// The system-call table and its fault injection. Each default entry counts
+// the call, fails it when a test has asked for that, and otherwise makes the
+// real system call.
+#include "platform/posix/syscalls.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform::posix {
+
+namespace {
+
+constexpr std::size_t call_kinds = static_cast<std::size_t>(call::getcwd) + 1;
+
+struct injection {
+    int calls = 0;      // made since the last reset
+    int fail_from = 0;  // the call number (counted from 1) that fails first; 0 for none
+    bool once = false;
+    int error = 0;
+};
+
+std::array<injection, call_kinds> injections;
+
+// Counts the call; true (and errno set) when it is to fail.
+bool injected_failure(call which) {
+    injection& state = injections[static_cast<std::size_t>(which)];
+    ++state.calls;
+    if (state.fail_from == 0 || state.calls < state.fail_from) return false;
+    if (state.once) state.fail_from = 0;
+    errno = state.error;
+    return true;
+}
+
+int counted_open(const char* path, int flags, mode_t mode) {
+    return injected_failure(call::open) ? -1 : real_open(path, flags, mode);
+}
+int counted_close(int fd) { return injected_failure(call::close) ? -1 : ::close(fd); }
+ssize_t counted_read(int fd, void* buffer, std::size_t size) {
+    return injected_failure(call::read) ? -1 : real_read(fd, buffer, size);
+}
+ssize_t counted_write(int fd, const void* buffer, std::size_t size) {
+    return injected_failure(call::write) ? -1 : real_write(fd, buffer, size);
+}
+off_t counted_lseek(int fd, off_t offset, int whence) {
+    return injected_failure(call::lseek) ? -1 : ::lseek(fd, offset, whence);
+}
+int counted_fsync(int fd) { return injected_failure(call::fsync) ? -1 : ::fsync(fd); }
+int counted_ftruncate(int fd, off_t length) {
+    return injected_failure(call::ftruncate) ? -1 : ::ftruncate(fd, length);
+}
+int counted_flock(int fd, int operation) { return injected_failure(call::flock) ? -1 : ::flock(fd, operation); }
+int counted_fstat(int fd, struct stat* info) { return injected_failure(call::fstat) ? -1 : ::fstat(fd, info); }
+int counted_stat(const char* path, struct stat* info) {
+    return injected_failure(call::stat) ? -1 : ::stat(path, info);
+}
+int counted_lstat(const char* path, struct stat* info) {
+    return injected_failure(call::lstat) ? -1 : ::lstat(path, info);
+}
+int counted_rename(const char* from, const char* to, unsigned flags) {
+    return injected_failure(call::rename) ? -1 : real_rename(from, to, flags);
+}
+int counted_link(const char* existing, const char* new_name) {
+    return injected_failure(call::link) ? -1 : ::link(existing, new_name);
+}
+int counted_unlink(const char* path) { return injected_failure(call::unlink) ? -1 : ::unlink(path); }
+DIR* counted_opendir(const char* path) { return injected_failure(call::opendir) ? nullptr : ::opendir(path); }
+struct dirent* counted_readdir(DIR* directory) {
+    return injected_failure(call::readdir) ? nullptr : ::readdir(directory);
+}
+int counted_closedir(DIR* directory) { return injected_failure(call::closedir) ? -1 : ::closedir(directory); }
+char* counted_getcwd(char* buffer, std::size_t size) {
+    return injected_failure(call::getcwd) ? nullptr : ::getcwd(buffer, size);
+}
+
+constexpr syscall_table default_table = {
+    counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
+    counted_ftruncate, counted_flock, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
+    counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
+};
+
+syscall_table table = default_table;
+
+void inject(call which, int successes, int error, bool once) {
+    injection& state = injections[static_cast<std::size_t>(which)];
+    state.fail_from = state.calls + (successes < 0 ? 0 : successes) + 1;
+    state.once = once;
+    state.error = error;
+}
+
+}  // namespace
+
+syscall_table& syscalls() { return table; }
+
+void reset_syscalls() {
+    table = default_table;
+    injections = {};
+}
+
+void fail_after(call which, int successes, int error) { inject(which, successes, error, false); }
+void fail_once_after(call which, int successes, int error) { inject(which, successes, error, true); }
+
+int call_count(call which) { return injections[static_cast<std::size_t>(which)].calls; }
+
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+ssize_t real_read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+ssize_t real_write(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+
+// Linux's rename that can refuse to replace. Other hosts fill this entry with
+// their own (macOS: renamex_np with RENAME_EXCL); where there is none it
+// fails with ENOSYS and the layer links and unlinks instead.
+int real_rename(const char* from, const char* to, unsigned flags) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,71 @@
+// Program end: open streams are written out and closed before the actions
+// run and the process ends with the code.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_services.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace platform_tests {
+namespace {
+
+using program_end_test = platform_test;
+
+std::string written_path;  // for the actions, which take no arguments
+
+void report_file() {
+    std::ifstream in(written_path, std::ios::binary);
+    const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::fprintf(stderr, "first:%s\n", contents.c_str());
+}
+void report_second() { std::fprintf(stderr, "second\n"); }
+
+void write_and_end(const std::string& file, int code) {
+    platform::stream* s = platform::open_shared(file.c_str(), "wb", platform::deny_read_write);
+    if (s == nullptr) std::_Exit(100);
+    platform::stream_write("buffered", 8, 1, s);
+    platform::end_program(code);
+}
+
+TEST_F(program_end_test, streams_are_written_out_then_actions_run_in_order) {
+    written_path = path("out");
+    EXPECT_EXIT(
+        {
+            platform::at_program_end(report_file);
+            platform::at_program_end(report_second);
+            write_and_end(written_path, 5);
+        },
+        ::testing::ExitedWithCode(5), "first:buffered\nsecond");
+    EXPECT_EQ(read_file("out"), "buffered");
+}
+
+TEST_F(program_end_test, exit_code_keeps_eight_bits) {
+    EXPECT_EXIT(write_and_end(path("out"), 255), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(write_and_end(path("out"), 0), ::testing::ExitedWithCode(0), "");
+}
+
+struct ended {
+    int code;
+};
+
+TEST_F(program_end_test, test_handler_replaces_the_exit_after_closing_streams) {
+    platform::testing::set_end_handler([](int code) { throw ended{code}; });
+    try {
+        write_and_end(path("out"), 7);
+        FAIL() << "end_program returned";
+    } catch (const ended& e) {
+        EXPECT_EQ(e.code, 7);
+    }
+    EXPECT_EQ(read_file("out"), "buffered");
+    platform::stream* again = platform::open_shared(path("out").c_str(), "rb", platform::deny_read_write);
+    EXPECT_NE(again, nullptr) << "the stream's lock was released";
+    platform::stream_close(again);
+}
+
+}  // namespace
+}  // namespace platform_tests
