@@ -2,9 +2,11 @@
 // stand-ins write, and the terminal it is shown on.
 //
 // display_open() is the first call of either stand-in: it takes the size of
-// the controlling terminal (/dev/tty; 80 x 25 when there is none), makes the
-// grid, and from then on frames go to that terminal, at most a few dozen a
-// second, with a final frame at program end (also on SIGINT and SIGTERM).
+// the controlling terminal (/dev/tty; 80 x 25 when there is none or it reports
+// no size; at most 255 either way, as positions are 8-bit), makes the grid,
+// and from then on frames go to that terminal, at most about 30 a second,
+// with a final frame at program end. SIGINT and SIGTERM restore the terminal
+// and end the process with 128 + the signal number.
 // Without a controlling terminal the final screen's non-blank rows are
 // written as plain text to standard error at program end. Nothing is ever
 // written to standard output.
@@ -19,8 +21,8 @@ namespace console {
 // Idempotent. The grid starts blank in attribute 7 with the cursor at 0, 0.
 void display_open();
 
-// Tests: a grid of the given size with no terminal and no output at exit.
-// Replaces any earlier grid.
+// Tests: a grid of the given size (1 to 255 each way) with no terminal and
+// no output at exit. Replaces any earlier grid.
 void display_open_detached(int columns, int rows, std::uint8_t attribute = 0x07);
 
 // The grid; display_open() first if nothing opened it yet.
@@ -29,6 +31,10 @@ cell_grid& display_grid();
 // Called by the stand-ins after each operation that changed the grid or the
 // cursor: sends a frame when the last one is old enough.
 void display_changed();
+
+// Sends a frame now if anything changed since the last one: for a stand-in
+// that is about to wait (for a key), so the terminal shows the latest screen.
+void display_flush();
 
 // Sends the final frame and restores the terminal (autowrap, cursor
 // visibility, default colours). Runs at program end; idempotent.

@@ -1,0 +1,101 @@
+// The only code that produces terminal bytes: it shows a cell grid on a
+// terminal reached through any file descriptor, with plain ECMA-48 / xterm
+// sequences (CUP, ED, SGR, DECAWM, DECTCEM) and no terminfo.
+//
+// The first frame turns autowrap off, clears the terminal and draws every
+// cell; later frames send only the cells that differ from what the terminal
+// already shows (a front buffer of the last frame). Autowrap stays off while
+// the program draws, so writing the last cell never scrolls the terminal: all
+// wrapping and scrolling is the grid's. Each frame ends with the cursor at the
+// grid's cursor and in the grid's visibility. The final frame also restores
+// autowrap, the default colours and a visible cursor, and leaves the cursor
+// where the grid has it, for whatever runs next. Nothing here uses the
+// alternate screen.
+//
+// Characters are code page 437 bytes. They are sent as UTF-8 when the
+// terminal's locale is UTF-8, as raw bytes otherwise. Control bytes
+// (0x00-0x1F, 0x7F) are never sent as controls: as UTF-8 they are their
+// code page 437 glyphs, as raw bytes they become '?' (0x00 a blank).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/cell_grid.h"
+
+namespace console {
+
+// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
+// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
+char32_t cp437_code_point(std::uint8_t byte);
+
+// Appends the byte as the terminal should receive it (see above).
+void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
+
+// True when LC_CTYPE taken from the environment names UTF-8. The process's
+// own locale is left as it was.
+bool locale_is_utf8();
+
+// Writes all of `bytes`, again after EINTR and after partial writes. False
+// when the descriptor fails.
+bool write_all(int fd, std::string_view bytes);
+
+// The grid as plain text, for a record where there is no terminal: the rows
+// from the first to the last with a non-blank character, each without its
+// trailing blanks and ended by '\n'; blank rows in between become empty
+// lines. Attributes are dropped. Empty when the whole grid is blank.
+std::string grid_plain_text(const cell_grid& grid, bool utf8);
+
+class terminal_renderer {
+public:
+    terminal_renderer(int fd, bool utf8);
+
+    // The bytes of the next frame, and from then on the terminal is taken to
+    // show the grid. Empty when neither a cell nor the cursor changed since
+    // the last frame.
+    std::string frame_bytes(const cell_grid& grid);
+
+    // The next frame (possibly empty of cells) followed by the restore
+    // sequence "ESC[?7h ESC[0m ESC[?25h". Later frames start afresh with a
+    // full draw.
+    std::string final_bytes(const cell_grid& grid);
+
+    // frame_bytes / final_bytes written to the descriptor. render is true
+    // when there was a frame to send. A failed write makes the next frame a
+    // full draw.
+    bool render(const cell_grid& grid);
+    void finish(const cell_grid& grid);
+
+    // True once a frame has been composed since the last final one: the
+    // terminal then shows the program's screen and needs a final frame.
+    bool drawn() const { return drawn_; }
+
+    // The restore sequence of the final frame, also what a signal handler
+    // writes on its own.
+    static constexpr std::string_view restore_sequence = "\x1b[?7h\x1b[0m\x1b[?25h";
+
+private:
+    void compose_cells(std::string& out, const cell_grid& grid, bool full);
+    void move_to(std::string& out, int column, int row);
+    void select_attribute(std::string& out, std::uint8_t attribute);
+
+    int fd_;
+    bool utf8_;
+    bool drawn_ = false;  // the terminal shows front_ (a first frame was sent)
+    int front_columns_ = 0;
+    int front_rows_ = 0;
+    std::vector<cell> front_;
+    std::uint64_t front_generation_ = 0;
+    int front_cursor_column_ = -1;
+    int front_cursor_row_ = -1;
+    bool front_cursor_visible_ = true;
+
+    // What the terminal holds while a frame is composed; -1 for unknown.
+    int terminal_column_ = -1;
+    int terminal_row_ = -1;
+    int terminal_attribute_ = -1;
+};
+
+}  // namespace console
