@@ -15,6 +15,7 @@
 #include "platform/posix/syscalls.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
+#include "tools/file_tree.h"
 #include "tools/sample_bbs.h"
 
 namespace {
@@ -28,28 +29,11 @@ struct program_ended {
 
 [[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
 
-sample::file_tree read_tree(const fs::path& root) {
-    sample::file_tree tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        tree[fs::relative(entry.path(), root).generic_string()] =
-            sample::bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return tree;
-}
-
-// The paths where two trees differ, for a failure message.
+// The differences between two trees, one line each, for a failure message.
 std::string tree_difference(const sample::file_tree& actual, const sample::file_tree& expected) {
-    std::string difference;
-    for (const auto& [path, bytes] : expected) {
-        const auto found = actual.find(path);
-        if (found == actual.end()) difference += " missing:" + path;
-        else if (found->second != bytes) difference += " differs:" + path;
-    }
-    for (const auto& [path, bytes] : actual)
-        if (!expected.contains(path)) difference += " unexpected:" + path;
-    return difference;
+    std::string text;
+    for (const std::string& line : sample::tree_differences(expected, actual)) text += line + "\n";
+    return text;
 }
 
 class RepairRun : public ::testing::Test {
@@ -100,7 +84,7 @@ protected:
 
     // Every file the tree started with is still there with its bytes.
     void expect_untouched(const sample::sample_bbs& bbs) {
-        const sample::file_tree now = read_tree(root_);
+        const sample::file_tree now = sample::read_tree(root_);
         for (const auto& [path, bytes] : bbs.files) {
             const auto found = now.find(path);
             ASSERT_NE(found, now.end()) << path << " is gone";
@@ -118,7 +102,7 @@ TEST_F(RepairRun, CompletesWithTheExpectedTree) {
     const sample::sample_bbs bbs = generate();
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
-    EXPECT_EQ(tree_difference(read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
 }
 
 TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
@@ -218,9 +202,7 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
     EXPECT_EQ(run_repair(), 255);
     platform::posix::reset_syscalls();
     sample::sample_bbs modified = bbs;
-    std::ifstream in(changed_dir, std::ios::binary);
-    modified.files[bbs.areas.front().dir_file] =
-        sample::bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    modified.files[bbs.areas.front().dir_file] = sample::read_bytes(changed_dir);
     expect_untouched(modified);
     EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
 }
