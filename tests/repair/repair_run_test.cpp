@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/path_buffer.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
@@ -205,6 +207,38 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
     modified.files[bbs.areas.front().dir_file] = sample::read_bytes(changed_dir);
     expect_untouched(modified);
     EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RepairRun, ADataDirectoryLengthOver40IsRefused) {
+    sample::sample_bbs bbs = generate();
+    sample::bytes dat = bbs.bytes_of(bbs.dat_file);
+    dat[0] = 41;
+    sample::write_bytes(bbs.path_of(bbs.dat_file), dat);
+    bbs.files[bbs.dat_file] = dat;
+    EXPECT_EQ(run_repair(), 255);
+    EXPECT_NE(screen_row(11).find("data directory in RENEGADE.DAT is damaged"), std::string::npos) << screen_row(11);
+    EXPECT_EQ(screen_row(12).substr(0, 11), "Aborting...");
+    expect_untouched(bbs);
+    EXPECT_FALSE(fs::exists(bbs.path_of(bbs.extended_new_file)));
+}
+
+TEST_F(RepairRun, APathOver127CharactersIsRefusedWithoutOverrun) {
+    const std::string directory(100, 'd');
+    repair::path_buffer path;
+    repair::join_path(path, {"short\\", "name"});
+    EXPECT_STREQ(path.text, "short\\name");
+    try {
+        repair::join_path(path, {directory.c_str(), "\\", "twenty-seven-characters.DIR"});
+        FAIL() << "an over-long path was accepted";
+    } catch (const program_ended& ended) {
+        EXPECT_EQ(ended.exit_code, 255);
+    }
+    EXPECT_EQ(std::strlen(path.text), 127u);
+    EXPECT_NE(screen_row(11).find("longer than 127 characters"), std::string::npos) << screen_row(11);
 }
 
 }  // namespace
