@@ -109,7 +109,7 @@ bool host_path_of(const char* path, std::string& host) {
         }
     }
     if (given.back() == '/' && !resolved.empty() && resolved.back() != '/') resolved += '/';
-    if (resolved.empty()) resolved = ".";  // "./" and the like
+    if (resolved.empty()) resolved.assign(1, '.');  // "./" and the like
     host = std::move(resolved);
     return true;
 }
