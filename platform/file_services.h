@@ -134,6 +134,11 @@ int delete_file(const char* path);
 // frame). Called in the order registered; up to 8 actions, more are ignored.
 void at_program_end(void (*action)());
 
+// From now until program end, requests to interrupt the program (Ctrl+C,
+// termination, a closed terminal) wait and are never acted on: a run that
+// has begun to swap files must not stop between two renames. 0, or -1.
+int hold_interrupts();
+
 namespace testing {
 // Unit tests replace the process exit: after the streams are closed the
 // handler is called instead of the at_program_end actions and the exit. It

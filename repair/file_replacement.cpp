@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_services.h"
 #include "repair/path_buffer.h"
 #include "repair/run_failure.h"
 #include "screen/screen.h"
@@ -184,6 +185,9 @@ void replace_files(run_state& run) {
     for (const area_files& area : run.areas)
         if (area.has_new) pairs.push_back(area_pair(area));
 
+    // From the first delete on, the run goes to its end: a Ctrl+C between two
+    // renames would leave the new EXTENDED.DAT beside old .DIR files.
+    platform::hold_interrupts();
     check_pairs(run, pairs);
     delete_old_backups(pairs);
     swap_all(pairs);

@@ -1,5 +1,6 @@
 // Program end: open streams are written out and closed before the actions
 // run and the process ends with the code.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,16 @@ TEST_F(program_end_test, test_handler_replaces_the_exit_after_closing_streams) {
     platform::stream* again = platform::open_shared(path("out").c_str(), "rb", platform::deny_read_write);
     EXPECT_NE(again, nullptr) << "the stream's lock was released";
     platform::stream_close(again);
+}
+
+TEST_F(program_end_test, held_interrupts_never_cut_the_program_short) {
+    EXPECT_EXIT(
+        {
+            if (platform::hold_interrupts() != 0) std::_Exit(100);
+            for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) raise(signal_number);
+            platform::end_program(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

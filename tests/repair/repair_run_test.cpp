@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,10 @@ protected:
     }
 
     void TearDown() override {
+        // A run that reached the swap holds interrupts; this process goes on.
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
         platform::posix::reset_syscalls();
         fs::current_path(previous_directory_);
         fs::remove_all(root_);
