@@ -1,0 +1,212 @@
+#include "tests/e2e/repair_checks.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "tools/renegade_layout.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using sample::bytes;
+using ::testing::IsEmpty;
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The block that `index` addresses in `extended`: the bytes that exist and
+// zero bytes for a part cut off by the end of the file; empty when the block
+// lies wholly outside the file.
+bytes block_at(const bytes& extended, std::int32_t index, int lines_per_desc) {
+    const auto size = static_cast<std::int64_t>(sample::block_size(lines_per_desc));
+    const std::int64_t start = std::int64_t{index} * size;
+    const auto length = static_cast<std::int64_t>(extended.size());
+    if (index < 0 || start >= length) return {};
+    bytes block(static_cast<std::size_t>(size), 0);
+    const std::int64_t present = std::min(size, length - start);
+    std::copy_n(extended.begin() + start, present, block.begin());
+    return block;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    std::string result = text;
+    if (result.size() < width) result.resize(width, ' ');
+    return result;
+}
+
+// A row that got `label` at column 1 and then each of `paths` at column 11
+// with "%-52s", in order.
+std::string overwritten(const std::string& label, const std::vector<std::string>& paths) {
+    std::string row = row_text(label);
+    for (const std::string& path : paths) {
+        const std::string shown = padded(path, 52);
+        for (std::size_t i = 0; i < shown.size() && label.size() + i < row.size(); ++i) row[label.size() + i] = shown[i];
+    }
+    return row;
+}
+
+std::string statistic(const char* label, std::int32_t value) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %7li", label, static_cast<long>(value));
+    return line;
+}
+
+}  // namespace
+
+pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs) {
+    return run_veltrask(build, run_in(bbs.root).path(repair_host_path));
+}
+
+std::string area_path(const sample::sample_bbs& bbs, const sample::sample_area& area, const char* extension) {
+    return (area.own_dir ? area.area_dir : bbs.data_dir_string) + area.dir_name + extension;
+}
+
+void put_file(sample::sample_bbs& bbs, const std::string& relative, const bytes& content) {
+    write_bytes(bbs.path_of(relative), content);
+    bbs.files[relative] = content;
+}
+
+void expect_complete_run(const pty_result& result, const sample::sample_bbs& bbs,
+                         const sample::repair_expectation& expectation) {
+    EXPECT_TRUE(result.exited && result.exit_code == 0)
+        << result.describe() << "\n" << screen_dump(*screen_after(result));
+    EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+    expect_descriptions_follow_their_records(bbs, expectation);
+}
+
+void expect_descriptions_follow_their_records(const sample::sample_bbs& bbs,
+                                              const sample::repair_expectation& expectation) {
+    const int lines = bbs.lines_per_desc;
+    // The tree comparison names a missing file; here it only ends the check.
+    for (const std::string& needed : {bbs.extended_file, bbs.extended_old_file})
+        if (!fs::is_regular_file(bbs.path_of(needed))) return;
+    for (const sample::sample_area& area : bbs.areas)
+        if (!bbs.bytes_of(area.dir_file).empty() &&
+            !(fs::is_regular_file(bbs.path_of(area.dir_file)) && fs::is_regular_file(bbs.path_of(area.old_file))))
+            return;
+    const bytes new_extended = read_bytes(bbs.path_of(bbs.extended_file));
+    const bytes old_extended = read_bytes(bbs.path_of(bbs.extended_old_file));
+    std::map<int, std::pair<bytes, bytes>> dirs;  // area: the new .DIR and its backup
+
+    for (const sample::record_expectation& item : expectation.records) {
+        const sample::sample_area& area = bbs.areas.at(static_cast<std::size_t>(item.area));
+        SCOPED_TRACE(area.dir_name + " record " + std::to_string(item.record) + " \"" + item.file_name + "\"");
+        auto found = dirs.find(item.area);
+        if (found == dirs.end())
+            found = dirs.emplace(item.area, std::pair(read_bytes(bbs.path_of(area.dir_file)),
+                                                      read_bytes(bbs.path_of(area.old_file))))
+                        .first;
+        const auto& [new_dir, old_dir] = found->second;
+        const std::size_t at = static_cast<std::size_t>(item.record) * sample::file_record_size;
+        ASSERT_LE(at + sample::file_record_size, std::min(new_dir.size(), old_dir.size()));
+
+        const std::int32_t old_index = sample::read_le32(old_dir.data() + at + sample::desc_index_offset);
+        const std::int32_t new_index = sample::read_le32(new_dir.data() + at + sample::desc_index_offset);
+        EXPECT_EQ(old_index, item.old_index);
+        EXPECT_EQ(new_index, item.new_index);
+
+        const bytes before = old_index == sample::no_description ? bytes{} : block_at(old_extended, old_index, lines);
+        bytes after;
+        if (new_index != sample::no_description) {
+            after = block_at(new_extended, new_index, lines);
+            const auto end = (std::int64_t{new_index} + 1) * static_cast<std::int64_t>(sample::block_size(lines));
+            EXPECT_LE(end, static_cast<std::int64_t>(new_extended.size())) << "block " << new_index << " is cut short";
+        }
+        EXPECT_TRUE(after == item.after) << "points to: " << sample::describe_block(after, lines)
+                                         << "\nexpected:  " << sample::describe_block(item.after, lines);
+        bytes cleaned = before;
+        sample::clean_block(cleaned, lines);
+        EXPECT_TRUE(after == cleaned) << "points to:            " << sample::describe_block(after, lines)
+                                      << "\npointed to, cleaned:  " << sample::describe_block(cleaned, lines);
+    }
+}
+
+std::vector<expected_row> final_screen_rows(char letter, const std::vector<std::string>& old_file_paths,
+                                            const std::vector<std::string>& new_file_paths,
+                                            std::int32_t files_processed, std::int32_t files_described,
+                                            std::int32_t removed) {
+    const std::string banner = banner_text(letter);
+    std::vector<expected_row> rows(screen_rows, expected_row{row_text(""), row_attributes(0, 0x07)});
+    rows[0] = {row_text(banner), row_attributes(banner.size(), 0x0E)};
+    rows[1] = {"(the notice line)", ""};
+    rows[3] = {row_text(overwritten("Old File: ", old_file_paths)), row_attributes(10, 0x0F)};
+    rows[4] = {row_text(overwritten("New File: ", new_file_paths)), row_attributes(10, 0x0F)};
+    rows[6] = {row_text(statistic("Files processed:", files_processed)), row_attributes(0, 0x07)};
+    rows[7] = {row_text(statistic("Files with extended descriptions:", files_described)), row_attributes(0, 0x07)};
+    rows[9] = {row_text(statistic("Old descriptions removed:", removed)), row_attributes(0, 0x07)};
+    return rows;
+}
+
+void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows) {
+    const std::string dump = screen_dump(screen);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(screen_rows));
+    for (int row = 0; row < screen_rows; ++row) {
+        if (row == 1) {
+            const std::string notice = screen.row_text(1);
+            const std::size_t notice_end = notice.find_last_not_of(' ') + 1;  // 0 when the row is blank
+            EXPECT_GT(notice_end, 0u) << "the notice line is blank\n" << dump;
+            EXPECT_EQ(screen.row_attributes(1), row_attributes(notice_end, 0x0F)) << dump;
+            continue;
+        }
+        const expected_row& expected = rows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(screen.row_text(row), expected.text) << "row " << row << "\n" << dump;
+        EXPECT_EQ(screen.row_attributes(row), expected.attributes) << "row " << row << "\n" << dump;
+    }
+    EXPECT_EQ(screen.cursor_row(), 11) << dump;
+    EXPECT_EQ(screen.cursor_column(), 0) << dump;
+    EXPECT_EQ(screen.scrolled_rows(), 0);
+}
+
+void expect_final_screen(const vterm_screen& screen, char letter, const sample::sample_bbs& bbs,
+                         const sample::repair_expectation& expectation) {
+    std::vector<std::string> old_file_paths, new_file_paths;
+    for (const sample::sample_area& area : bbs.areas) {
+        if (bbs.bytes_of(area.dir_file).empty()) continue;
+        old_file_paths.insert(old_file_paths.end(), {area_path(bbs, area, ".DIR"), area_path(bbs, area, ".NEW")});
+        new_file_paths.insert(new_file_paths.end(), {area_path(bbs, area, ".OLD"), area_path(bbs, area, ".DIR")});
+    }
+    ASSERT_FALSE(old_file_paths.empty()) << "the tree has no area to swap";
+    expect_final_screen(screen, final_screen_rows(letter, old_file_paths, new_file_paths, expectation.files_processed,
+                                                  expectation.files_described, expectation.removed));
+}
+
+void expect_originals_untouched(const sample::sample_bbs& bbs) {
+    sample::file_tree actual = read_tree(bbs.root);
+    for (auto entry = actual.begin(); entry != actual.end();) {
+        const std::string name = lower(entry->first);
+        const bool written_by_the_scan = ends_with(name, ".new");
+        if (bbs.files.count(entry->first) == 0 && written_by_the_scan)
+            entry = actual.erase(entry);
+        else
+            ++entry;
+    }
+    EXPECT_THAT(tree_differences(bbs.files, actual), IsEmpty());
+}
+
+void expect_messages(const vterm_screen& screen, const std::vector<std::string>& messages, int cursor_row) {
+    const std::string dump = screen_dump(screen);
+    constexpr int first_message_row = 10;
+    for (int row = first_message_row; row < screen_rows; ++row) {
+        const auto message = static_cast<std::size_t>(row - first_message_row);
+        constexpr std::size_t dos_format_limit = 79;
+        const std::string text = message < messages.size() ? messages[message].substr(0, dos_format_limit) : "";
+        EXPECT_EQ(screen.row_text(row), row_text(text)) << "row " << row << "\n" << dump;
+        EXPECT_EQ(screen.row_attributes(row), row_attributes(text.size(), 0x0C)) << "row " << row << "\n" << dump;
+    }
+    EXPECT_EQ(screen.cursor_row(), cursor_row) << dump;
+    EXPECT_EQ(screen.cursor_column(), 0) << dump;
+}
+
+}  // namespace e2e

@@ -1,0 +1,85 @@
+// Checks shared by the end-to-end repair tests: how a run is started on a
+// sample BBS, what a complete run must leave on disk and on the screen, and
+// what a run that stops before its first rename must leave alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_run.h"
+#include "tests/e2e/sample_tree.h"
+#include "tests/e2e/terminal_screen.h"
+#include "tests/e2e/veltrask_run.h"
+
+namespace e2e {
+
+// The host's own PATH, which holds no RENEGADE.EXE: the run finds Renegade's
+// files in its current directory, the tree's root.
+inline constexpr const char repair_host_path[] = "/usr/bin:/bin";
+
+// Runs the build in the tree's root.
+pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs);
+
+inline std::string error_opening(const std::string& path) { return "Error opening \"" + path + "\"."; }
+
+// A path as the program builds it for an area's files: the area's directory
+// string (its own for an own-directory area, else the data directory), the
+// .DIR's base name and `extension` (".DIR", ".NEW", ".OLD").
+std::string area_path(const sample::sample_bbs& bbs, const sample::sample_area& area, const char* extension);
+
+// Writes `content` into the tree at `relative` and keeps `bbs.files` in step.
+void put_file(sample::sample_bbs& bbs, const std::string& relative, const sample::bytes& content);
+
+// Exit code 0, every file of the tree byte for byte as `expectation.tree_after`
+// holds it, and every record's description where it belongs.
+void expect_complete_run(const pty_result& result, const sample::sample_bbs& bbs,
+                         const sample::repair_expectation& expectation);
+
+// Reads the files a complete run left and follows each record: the new
+// .DIR's desc_index must address, in the new EXTENDED.DAT, the block the
+// expectation holds for it, and that block must be the one the backup .DIR's
+// desc_index addressed in extended.old, cleaned. A block wholly outside the
+// old file leaves the record without a description.
+void expect_descriptions_follow_their_records(const sample::sample_bbs& bbs,
+                                              const sample::repair_expectation& expectation);
+
+// One row as the screen must show it: its text and its attributes (two hex
+// digits a cell, as vterm_screen::row_attributes gives them).
+struct expected_row {
+    std::string text;
+    std::string attributes;
+};
+
+// The final screen of a complete run, rows 0 to 24: the banner, the notice
+// line (checked apart: its text is the program's own), on rows 3 and 4 the
+// paths the swaps showed there, in order, each written with "%-52s" over the
+// one before (so a longer earlier path leaves its end standing), the
+// statistics on rows 6, 7 and 9, everything else blank.
+std::vector<expected_row> final_screen_rows(char letter, const std::vector<std::string>& old_file_paths,
+                                            const std::vector<std::string>& new_file_paths,
+                                            std::int32_t files_processed, std::int32_t files_described,
+                                            std::int32_t removed);
+
+// The screen matches `rows`, the notice line is a non-blank row in white, the
+// cursor stands at column 1 of row 12 and the terminal never scrolled.
+void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows);
+
+// final_screen_rows for a tree: the paths of each area swapped, in FBASES
+// order. The paths of EXTENDED.DAT's swap (at most 40 + 12 characters) are
+// covered by the first area's.
+void expect_final_screen(const vterm_screen& screen, char letter, const sample::sample_bbs& bbs,
+                         const sample::repair_expectation& expectation);
+
+// A run that stopped before its first rename: every file of `bbs.files` is
+// still there byte for byte, and the only files added are extended.new and
+// .NEW files (written by the scan, left for the next run to write afresh).
+void expect_originals_untouched(const sample::sample_bbs& bbs);
+
+// The screen of a DOS-build run that ended with `messages` from row 11
+// (0-based row 10) in light red, the cursor at `cursor_row` (0-based),
+// column 1. Each message is expected as that build shows it: cut at its
+// format limit of 79 characters (a message naming a long path is longer).
+void expect_messages(const vterm_screen& screen, const std::vector<std::string>& messages, int cursor_row);
+
+}  // namespace e2e
