@@ -13,7 +13,8 @@ namespace {
 
 // One swap: the live file becomes the backup, the new file takes the live name.
 struct swap_pair {
-    path_buffer live;
+    path_buffer live;          // as the run names it, and as it is shown
+    path_buffer live_on_disk;  // the same file with its name spelled as on disk
     path_buffer backup;
     path_buffer fresh;
     path_buffer failure_message;  // shown when any step of this pair fails
@@ -69,7 +70,8 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
 }
 
 // Gives the path's file name the spelling it has on disk, so that the new
-// file takes exactly the name the old one had (EXTENDED.DAT, not extended.dat).
+// file takes exactly the name the old one had (EXTENDED.DAT, not extended.dat)
+// and the changed-file check looks at the very entry that will be renamed.
 void use_disk_spelling(path_buffer& path, std::size_t directory_length) {
     platform::search_record found;
     if (platform::find_first_file(path.text, 0, &found) == 0) replace_tail(path, directory_length, found.name);
@@ -82,9 +84,10 @@ void check_pairs(const run_state& run, std::vector<swap_pair>& pairs) {
     for (swap_pair& pair : pairs) {
         if (platform::file_access(pair.live.text, platform::access_exists) != 0)
             fail_pair_naming(pair, "Missing: \"%s\"", pair.live.text);
-        use_disk_spelling(pair.live, pair.directory_length);
+        pair.live_on_disk = pair.live;
+        use_disk_spelling(pair.live_on_disk, pair.directory_length);
         const platform::file_stamp& scanned = pair.area != nullptr ? pair.area->stamp : run.extended_stamp;
-        if (!same_stamp(pair.live.text, scanned))
+        if (!same_stamp(pair.live_on_disk.text, scanned))
             fail_pair_naming(pair, "Changed during the run: \"%s\"", pair.live.text);
         if (platform::file_access(pair.fresh.text, platform::access_exists) != 0)
             fail_pair_naming(pair, "Missing: \"%s\"", pair.fresh.text);
@@ -118,11 +121,11 @@ void undo_swaps(const std::vector<swap_pair>& pairs, std::size_t count, bool las
     for (std::size_t i = count; i-- > 0;) {
         const swap_pair& pair = pairs[i];
         const bool whole = i + 1 < count || !last_half_done;
-        if (whole && platform::rename_file(pair.live.text, pair.fresh.text) != 0) {
+        if (whole && platform::rename_file(pair.live_on_disk.text, pair.fresh.text) != 0) {
             report_not_restored(pair);
             continue;
         }
-        if (platform::rename_file(pair.backup.text, pair.live.text) != 0) {
+        if (platform::rename_file(pair.backup.text, pair.live_on_disk.text) != 0) {
             report_not_restored(pair);
         }
         platform::sync_directory_of(pair.live.text);
@@ -133,12 +136,12 @@ void swap_all(const std::vector<swap_pair>& pairs) {
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const swap_pair& pair = pairs[i];
         show_paths(pair.live.text, pair.backup.text);
-        if (platform::rename_file(pair.live.text, pair.backup.text) != 0) {
+        if (platform::rename_file(pair.live_on_disk.text, pair.backup.text) != 0) {
             undo_swaps(pairs, i, false);
             fail_pair(pair, nullptr);
         }
         show_paths(pair.fresh.text, pair.live.text);
-        if (platform::rename_file(pair.fresh.text, pair.live.text) != 0) {
+        if (platform::rename_file(pair.fresh.text, pair.live_on_disk.text) != 0) {
             undo_swaps(pairs, i + 1, true);
             fail_pair(pair, nullptr);
         }

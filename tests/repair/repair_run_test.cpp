@@ -61,13 +61,13 @@ protected:
         fs::remove_all(root_);
     }
 
-    sample::sample_bbs generate(bool stale_backups = true, int areas = 6, int files = 60) {
+    sample::sample_bbs generate(bool stale_backups = true, int areas = 6, int files = 60, int empty_areas = 1) {
         sample::sample_options options;
         options.out = root_;
         options.areas = areas;
         options.files = files;
-        options.own_dir_areas = 2;
-        options.empty_areas = 1;
+        options.own_dir_areas = empty_areas < areas ? 2 : 0;
+        options.empty_areas = empty_areas;
         options.orphans = 10;
         options.stale_backups = stale_backups;
         options.seed = 3;
@@ -244,6 +244,16 @@ TEST_F(RepairRun, APathOver127CharactersIsRefusedWithoutOverrun) {
     }
     EXPECT_EQ(std::strlen(path.text), 127u);
     EXPECT_NE(screen_row(11).find("longer than 127 characters"), std::string::npos) << screen_row(11);
+}
+
+TEST_F(RepairRun, WithNoAreaToSwapTheRunEndsOnExtendedDatsPair) {
+    const sample::sample_bbs bbs = generate(false, 2, 0, 2);
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    EXPECT_EQ(run_repair(), 0);
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    // The paths as the run names them, although the file on disk keeps its spelling.
+    EXPECT_EQ(screen_row(4).substr(0, 28), "Old File: DATA/extended.new ");
+    EXPECT_EQ(screen_row(5).substr(0, 28), "New File: DATA/extended.dat ");
 }
 
 }  // namespace
