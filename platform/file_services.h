@@ -83,6 +83,9 @@ struct file_stamp {
 // 0 and the stamp filled, or -1.
 int file_stamp_of(const char* path, file_stamp* stamp);
 
+// The same for an open stream's file. 0 and the stamp filled, or -1.
+int stream_stamp(stream* s, file_stamp* stamp);
+
 // Forces the directory that holds `path` (a file's path) to stable storage,
 // so that renames in it survive a power cut. 0, or -1.
 int sync_directory_of(const char* path);

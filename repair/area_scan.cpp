@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "repair/block_cleaning.h"
 #include "repair/data_files.h"
@@ -70,22 +71,36 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     }
 }
 
-// The .DIR's place in the list of areas to swap; an area listed twice (two
-// records naming one .DIR) is swapped once, with the .NEW of its last scan.
-area_files& remember_area(run_state& run, const area_files& area) {
+bool same_directory_entry(const area_files& a, const area_files& b) {
+    return a.directory.device == b.directory.device && a.directory.inode == b.directory.inode &&
+           strcasecmp(a.dir_path.text + path_name_offset(a.dir_path.text),
+                      b.dir_path.text + path_name_offset(b.dir_path.text)) == 0;
+}
+
+// Adds the .DIR to the list of areas to swap. A .DIR that two area records
+// name (in any spelling) is swapped once, with the .NEW of its last scan:
+// swapping it twice would delete the first swap's backup, the original.
+// Hard links under other names are other entries and are swapped each.
+void remember_area(run_state& run, const area_files& area) {
     for (area_files& known : run.areas)
-        if (known.stamp.device == area.stamp.device && known.stamp.inode == area.stamp.inode) {
+        if (same_directory_entry(known, area)) {
             known.has_new = known.has_new || area.has_new;
-            known.stamp = area.stamp;
-            return known;
+            return;
         }
     run.areas.push_back(area);
-    return run.areas.back();
+}
+
+// The stamp of the directory that holds the path's file.
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
+    path_buffer directory = path;
+    const std::size_t name_offset = path_name_offset(path.text);
+    replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
+    if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
 }
 
 void scan_area(scan_context& scan, area_record& area) {
     run_state& run = scan.run;
-    const std::size_t name_length = pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
+    pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
     const char* dir_name = reinterpret_cast<const char*>(area.bytes + dir_name_offset);
     screen::print_at(7, 4, screen::light_grey, "%-8s", dir_name);
 
@@ -96,10 +111,13 @@ void scan_area(scan_context& scan, area_record& area) {
     }
     area_files files{};
     join_path(files.dir_path, {directory, dir_name, ".DIR"});
-    files.directory_length = std::strlen(files.dir_path.text) - name_length - 4;
-    files.extension_offset = files.directory_length + name_length;
+    files.extension_offset = std::strlen(files.dir_path.text) - 4;
 
     platform::stream* dir = open_or_fail(files.dir_path.text, "r+b", platform::deny_read_write);
+    // Stamped before the first read, so the swap sees any change made from
+    // here on, also by a program that takes no lock.
+    if (platform::stream_stamp(dir, &files.stamp) != 0) fail_reading(files.dir_path.text);
+    stamp_directory_of(files.dir_path, files.directory);
     const std::int32_t dir_length = file_length(dir, files.dir_path.text);
     if (dir_length > 0) {
         path_buffer new_path = files.dir_path;
@@ -110,7 +128,6 @@ void scan_area(scan_context& scan, area_record& area) {
         files.has_new = true;
     }
     close_or_fail(dir, files.dir_path.text);
-    if (platform::file_stamp_of(files.dir_path.text, &files.stamp) != 0) fail_reading(files.dir_path.text);
     remember_area(run, files);
 }
 

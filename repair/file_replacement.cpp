@@ -18,7 +18,6 @@ struct swap_pair {
     path_buffer backup;
     path_buffer fresh;
     path_buffer failure_message;  // shown when any step of this pair fails
-    std::size_t directory_length; // where the file name starts in each path
     const area_files* area;       // nullptr for EXTENDED.DAT
 };
 
@@ -33,21 +32,20 @@ swap_pair extended_pair(const run_state& run) {
     join_path(pair.backup, {run.data_dir, "extended.old"});
     join_path(pair.fresh, {run.data_dir, "extended.new"});
     join_path(pair.failure_message, {"Unable to rename EXTENDED.DAT!  Aborting!"});
-    pair.directory_length = std::strlen(run.data_dir);
     return pair;
 }
 
 swap_pair area_pair(const area_files& area) {
     swap_pair pair{};
     pair.area = &area;
-    pair.directory_length = area.directory_length;
     pair.live = area.dir_path;
     pair.backup = area.dir_path;
     replace_tail(pair.backup, area.extension_offset, ".OLD");
     pair.fresh = area.dir_path;
     replace_tail(pair.fresh, area.extension_offset, ".NEW");
     // The message names the .NEW file alone, without its directory.
-    format_message(pair.failure_message, "Unable to rename %s!  Aborting!", pair.fresh.text + area.directory_length);
+    format_message(pair.failure_message, "Unable to rename %s!  Aborting!",
+                   pair.fresh.text + path_name_offset(pair.fresh.text));
     return pair;
 }
 
@@ -72,9 +70,10 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
 // Gives the path's file name the spelling it has on disk, so that the new
 // file takes exactly the name the old one had (EXTENDED.DAT, not extended.dat)
 // and the changed-file check looks at the very entry that will be renamed.
-void use_disk_spelling(path_buffer& path, std::size_t directory_length) {
+void use_disk_spelling(path_buffer& path) {
     platform::search_record found;
-    if (platform::find_first_file(path.text, 0, &found) == 0) replace_tail(path, directory_length, found.name);
+    if (platform::find_first_file(path.text, 0, &found) == 0)
+        replace_tail(path, path_name_offset(path.text), found.name);
     platform::find_close(&found);
 }
 
@@ -85,7 +84,7 @@ void check_pairs(const run_state& run, std::vector<swap_pair>& pairs) {
         if (platform::file_access(pair.live.text, platform::access_exists) != 0)
             fail_pair_naming(pair, "Missing: \"%s\"", pair.live.text);
         pair.live_on_disk = pair.live;
-        use_disk_spelling(pair.live_on_disk, pair.directory_length);
+        use_disk_spelling(pair.live_on_disk);
         const platform::file_stamp& scanned = pair.area != nullptr ? pair.area->stamp : run.extended_stamp;
         if (!same_stamp(pair.live_on_disk.text, scanned))
             fail_pair_naming(pair, "Changed during the run: \"%s\"", pair.live.text);
@@ -95,8 +94,12 @@ void check_pairs(const run_state& run, std::vector<swap_pair>& pairs) {
     // An empty .DIR is not swapped, but a record added to it meanwhile would
     // point into the old EXTENDED.DAT.
     for (const area_files& area : run.areas)
-        if (!area.has_new && !same_stamp(area.dir_path.text, area.stamp))
-            fail_pair_naming(pairs.front(), "Changed during the run: \"%s\"", area.dir_path.text);
+        if (!area.has_new && !same_stamp(area.dir_path.text, area.stamp)) {
+            path_buffer reason;
+            format_message(reason, "Changed during the run: \"%s\"", area.dir_path.text);
+            screen::show_message(reason.text, screen::message_show, 0);
+            screen::show_message("No file has been replaced.  Aborting...", screen::message_show_and_end, exit_failed);
+        }
 }
 
 // Backups of an earlier run go first; one that stays would block its rename.
@@ -154,8 +157,9 @@ void swap_all(const std::vector<swap_pair>& pairs) {
 void sync_directories(const std::vector<swap_pair>& pairs) {
     const swap_pair* synced = nullptr;
     for (const swap_pair& pair : pairs) {
-        const bool same_directory = synced != nullptr && synced->directory_length == pair.directory_length &&
-                                    std::strncmp(synced->live.text, pair.live.text, pair.directory_length) == 0;
+        const std::size_t name_offset = path_name_offset(pair.live.text);
+        const bool same_directory = synced != nullptr && path_name_offset(synced->live.text) == name_offset &&
+                                    std::strncmp(synced->live.text, pair.live.text, name_offset) == 0;
         if (same_directory) continue;
         synced = &pair;
         if (platform::sync_directory_of(pair.live.text) == 0) continue;

@@ -29,6 +29,13 @@ void join_path(path_buffer& path, std::initializer_list<const char*> parts) {
     for (const char* part : parts) append_or_refuse(path, length, part);
 }
 
+std::size_t path_name_offset(const char* path) {
+    std::size_t offset = (path[0] != '\0' && path[1] == ':') ? 2 : 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/') offset = i + 1;
+    return offset;
+}
+
 void format_message(path_buffer& message, const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);

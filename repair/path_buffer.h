@@ -18,6 +18,10 @@ struct path_buffer {
 // buffer is never overrun.
 void join_path(path_buffer& path, std::initializer_list<const char*> parts);
 
+// Where the file name starts in a path: after its last '\\' or '/', or
+// after a leading drive "X:".
+std::size_t path_name_offset(const char* path);
+
 // Formats a message printf-style into a 128-byte buffer, cut at 127
 // characters.
 void format_message(path_buffer& message, const char* format, ...) __attribute__((format(printf, 2, 3)));

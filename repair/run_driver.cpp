@@ -98,6 +98,7 @@ void open_data_files(run_state& run) {
                                                area_record_size);
     join_path(path, {run.data_dir, "extended.dat"});
     run.extended = open_or_fail(path.text, "rb", platform::deny_read_write);
+    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(path.text);
     join_path(path, {run.data_dir, "extended.new"});
     run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
 }
@@ -115,7 +116,6 @@ void close_data_files(run_state& run) {
     sync_and_close_or_fail(run.extended_new, extended_new.text);
     close_or_fail(run.fbases, fbases.text);
     run.extended = run.extended_new = run.fbases = nullptr;
-    if (platform::file_stamp_of(extended.text, &run.extended_stamp) != 0) fail_reading(extended.text);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ namespace repair {
 // is swapped; without one (an empty .DIR), it is only checked for changes, as
 // a record added meanwhile would point into the old EXTENDED.DAT.
 struct area_files {
-    path_buffer dir_path;           // directory + base name + ".DIR"
-    std::size_t directory_length;   // where the base name starts
-    std::size_t extension_offset;   // where ".DIR" starts
-    platform::file_stamp stamp;     // the .DIR when its area was done
+    path_buffer dir_path;            // directory + base name + ".DIR"
+    std::size_t extension_offset;    // where ".DIR" starts
+    platform::file_stamp stamp;      // the .DIR when its scan began
+    platform::file_stamp directory;  // the directory holding it: with the name, which entry it is
     bool has_new;
 };
 
@@ -36,7 +36,7 @@ struct run_state {
     platform::stream* extended = nullptr;
     platform::stream* extended_new = nullptr;
 
-    platform::file_stamp extended_stamp;  // EXTENDED.DAT when the scan was done
+    platform::file_stamp extended_stamp;  // EXTENDED.DAT when it was opened
     std::vector<area_files> areas;        // every .DIR the scan read, in scan order
 };
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/name_match.h"
 #include "platform/posix/syscalls.h"
@@ -118,10 +119,7 @@ void search_path_var(const char* name, const char* variable, char* result, std::
 int file_stamp_of(const char* path, file_stamp* stamp) {
     struct stat info;
     if (stamp == nullptr || !stat_path(path, info)) return -1;
-    stamp->size = info.st_size;
-    stamp->modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp->device = static_cast<std::uint64_t>(info.st_dev);
-    stamp->inode = static_cast<std::uint64_t>(info.st_ino);
+    *stamp = posix::stamp_of(info);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/streams.h"
 #include "platform/posix/syscalls.h"
@@ -333,6 +334,14 @@ int stream_sync(stream* s) {
         s->failed = true;
         return -1;
     }
+    return 0;
+}
+
+int stream_stamp(stream* s, file_stamp* stamp) {
+    if (s == nullptr || stamp == nullptr || !write_out(*s)) return -1;
+    struct stat info;
+    if (syscalls().fstat(s->fd, &info) != 0) return -1;
+    *stamp = posix::stamp_of(info);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
+#include "tools/renegade_layout.h"
 #include "tools/sample_bbs.h"
 
 namespace {
@@ -193,25 +195,105 @@ TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
 }
 
 fs::path changed_dir;
-int syncs = 0;
+bool extended_new_synced = false;
 
+// The BBS adds a record to a .DIR after the scan has read it: at the sync of
+// extended.new, the scan's last write, every .DIR has been read.
 TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
     const sample::sample_bbs bbs = generate();
-    changed_dir = bbs.path_of(bbs.areas.front().dir_file);
-    syncs = 0;
-    // The first area's .NEW is synced before its .DIR is stamped; any later
-    // sync comes after, so appending a record then is a change the BBS made
-    // while the run went on.
-    platform::posix::syscalls().fsync = [](int fd) -> int {
-        if (++syncs == 3) std::ofstream(changed_dir, std::ios::binary | std::ios::app) << std::string(146, 'n');
-        return ::fsync(fd);
+    const auto empty_area = std::find_if(bbs.areas.begin(), bbs.areas.end(),
+                                         [](const sample::sample_area& area) { return area.records == 0; });
+    const auto swapped_area = std::find_if(bbs.areas.begin(), bbs.areas.end(),
+                                           [](const sample::sample_area& area) { return area.records > 0; });
+    ASSERT_NE(empty_area, bbs.areas.end());
+    ASSERT_NE(swapped_area, bbs.areas.end());
+    struct change_case {
+        const sample::sample_area& area;
+        std::string last_message;
     };
-    EXPECT_EQ(run_repair(), 255);
-    platform::posix::reset_syscalls();
-    sample::sample_bbs modified = bbs;
-    modified.files[bbs.areas.front().dir_file] = sample::read_bytes(changed_dir);
-    expect_untouched(modified);
-    EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
+    const change_case cases[] = {
+        {*swapped_area, "Unable to rename " + swapped_area->dir_name + ".NEW!  Aborting!"},
+        {*empty_area, "No file has been replaced.  Aborting..."},  // it has no pair of its own
+    };
+    const fs::path pristine = root_.string() + "-pristine";
+    fs::remove_all(pristine);
+    fs::copy(root_, pristine, fs::copy_options::recursive);
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.area.dir_file);
+        fs::remove_all(root_);
+        fs::copy(pristine, root_, fs::copy_options::recursive);
+        screen::reset_message_row();
+        platform::posix::reset_syscalls();
+        changed_dir = bbs.path_of(c.area.dir_file);
+        extended_fd = -1;
+        extended_new_synced = false;
+        platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
+            const int fd = platform::posix::real_open(path, flags, mode);
+            if (fs::path(path).filename() == "extended.new") extended_fd = fd;
+            return fd;
+        };
+        platform::posix::syscalls().fsync = [](int fd) -> int {
+            if (fd == extended_fd && !extended_new_synced) {
+                extended_new_synced = true;
+                std::ofstream(changed_dir, std::ios::binary | std::ios::app) << std::string(146, 'n');
+            }
+            return ::fsync(fd);
+        };
+        EXPECT_EQ(run_repair(), 255);
+        platform::posix::reset_syscalls();
+        EXPECT_TRUE(extended_new_synced);
+        sample::sample_bbs modified = bbs;
+        modified.files[c.area.dir_file] = sample::read_bytes(changed_dir);
+        expect_untouched(modified);
+        EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
+        EXPECT_EQ(screen_row(13).substr(0, c.last_message.size()), c.last_message);
+    }
+    fs::remove_all(pristine);
+}
+
+// Writes a new dir_name into area `index` of FBASES.DAT, on disk and in `bbs`.
+void rename_area(sample::sample_bbs& bbs, std::size_t index, const std::string& dir_name, const std::string& leftover) {
+    sample::bytes fbases = bbs.bytes_of(bbs.fbases_file);
+    std::uint8_t* field = fbases.data() + index * sample::area_record_size + sample::dir_name_offset;
+    const std::string counted = dir_name + leftover;
+    ASSERT_LT(counted.size(), sample::dir_name_width);
+    field[0] = static_cast<std::uint8_t>(counted.size());
+    std::memcpy(field + 1, counted.data(), counted.size());
+    sample::write_bytes(bbs.path_of(bbs.fbases_file), fbases);
+    bbs.files[bbs.fbases_file] = fbases;
+}
+
+TEST_F(RepairRun, ADirNameEndingEarlyAtAZeroByteNamesItsDir) {
+    sample::sample_bbs bbs = generate(false);
+    // The counted characters go on past a zero byte; the name ends there.
+    rename_area(bbs, 0, bbs.areas[0].dir_name, std::string("\0XY", 3));
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    EXPECT_EQ(run_repair(), 0);
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+}
+
+TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreBothSwapped) {
+    sample::sample_bbs bbs = generate(false);
+    std::vector<std::size_t> in_data;
+    for (std::size_t i = 0; i < bbs.areas.size(); ++i)
+        if (!bbs.areas[i].own_dir && bbs.areas[i].records > 0) in_data.push_back(i);
+    ASSERT_GE(in_data.size(), 2u);
+    const sample::sample_area& first = bbs.areas[in_data[0]];
+    sample::sample_area& second = bbs.areas[in_data[1]];
+    // The second area's .DIR becomes a second name of the first one's.
+    fs::remove(bbs.path_of(second.dir_file));
+    bbs.files.erase(second.dir_file);
+    rename_area(bbs, in_data[1], "LINKED", "");
+    second.dir_name = "LINKED";
+    second.dir_file = second.folder + "/LINKED.DIR";
+    second.old_file = second.folder + "/LINKED.OLD";
+    second.records = first.records;
+    fs::create_hard_link(bbs.path_of(first.dir_file), bbs.path_of(second.dir_file));
+    bbs.files[second.dir_file] = bbs.bytes_of(first.dir_file);
+
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    EXPECT_EQ(run_repair(), 0);
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
 }
 
 }  // namespace
