@@ -97,8 +97,7 @@ void check_pairs(const run_state& run, std::vector<swap_pair>& pairs) {
         if (!area.has_new && !same_stamp(area.dir_path.text, area.stamp)) {
             path_buffer reason;
             format_message(reason, "Changed during the run: \"%s\"", area.dir_path.text);
-            screen::show_message(reason.text, screen::message_show, 0);
-            screen::show_message("No file has been replaced.  Aborting...", screen::message_show_and_end, exit_failed);
+            end_before_replacing(reason.text);
         }
 }
 

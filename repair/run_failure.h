@@ -8,6 +8,9 @@ inline constexpr int exit_completed = 0;
 inline constexpr int exit_open_failed = 5;
 inline constexpr int exit_failed = 255;
 
+// Shows the reason, then "No file has been replaced.  Aborting...", and the
+// run ends with 255. For failures found before the first rename.
+[[noreturn]] void end_before_replacing(const char* reason);
 // "Error reading "<path>"." and the run ends with 255; nothing has been replaced.
 [[noreturn]] void fail_reading(const char* path);
 // "Error writing "<path>"." and the run ends with 255; nothing has been replaced.
