@@ -37,9 +37,13 @@ void sync_or_fail(platform::stream* file, const char* path) {
     if (platform::stream_sync(file) != 0) fail_writing(path);
 }
 
+void close_written_or_fail(platform::stream* file, const char* path) {
+    if (platform::stream_close(file) != 0) fail_writing(path);
+}
+
 void sync_and_close_or_fail(platform::stream* file, const char* path) {
     sync_or_fail(file, path);
-    if (platform::stream_close(file) != 0) fail_writing(path);
+    close_written_or_fail(file, path);
 }
 
 void close_or_fail(platform::stream* file, const char* path) {

@@ -24,6 +24,8 @@ void read_or_fail(platform::stream* file, void* buffer, std::size_t size, const 
 void write_or_fail(platform::stream* file, const void* buffer, std::size_t size, const char* path);
 // Writes the file out to stable storage.
 void sync_or_fail(platform::stream* file, const char* path);
+// Closes a written file; a failure to write it out counts as a write failure.
+void close_written_or_fail(platform::stream* file, const char* path);
 // Writes the file out to stable storage, then closes it.
 void sync_and_close_or_fail(platform::stream* file, const char* path);
 // Closes a file that was only read.

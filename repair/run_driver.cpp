@@ -103,8 +103,8 @@ void open_data_files(run_state& run) {
     run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
 }
 
-// Takes removed_bytes and closes the data files, extended.new written out to
-// stable storage first.
+// Writes extended.new out to stable storage, takes removed_bytes and closes
+// the data files.
 void close_data_files(run_state& run) {
     path_buffer extended, extended_new, fbases;
     join_path(extended, {run.data_dir, "extended.dat"});
@@ -113,7 +113,7 @@ void close_data_files(run_state& run) {
     sync_or_fail(run.extended_new, extended_new.text);
     run.removed_bytes = file_length(run.extended, extended.text) - file_length(run.extended_new, extended_new.text);
     close_or_fail(run.extended, extended.text);
-    sync_and_close_or_fail(run.extended_new, extended_new.text);
+    close_written_or_fail(run.extended_new, extended_new.text);
     close_or_fail(run.fbases, fbases.text);
     run.extended = run.extended_new = run.fbases = nullptr;
 }
