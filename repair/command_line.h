@@ -1,0 +1,29 @@
+// The program's arguments: what each one asks for, the usage text and the
+// version line. An argument that means nothing to the program is ignored, as
+// BBS events pass arguments of their own.
+#pragma once
+
+#include <cstdio>
+
+namespace repair {
+
+struct command_line {
+    bool force;    // run on an unknown Renegade version
+    bool check;    // read and report only, write nothing
+    bool help;     // print the usage text and end
+    bool version;  // print the version line and end
+};
+
+// "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
+// version; help wins over version. "--check" or "/CHECK" (any letter case)
+// anywhere asks for the check. The force argument (is_force_argument) counts
+// as the first argument, or as the second when the first is a check argument.
+command_line parse_command_line(int argc, char** argv);
+
+// What the program does, its arguments, environment and exit codes.
+void print_usage(std::FILE* out);
+
+// "VELTRASK v1.00D": the name, the version and the build letter.
+void print_version(std::FILE* out, char build_letter);
+
+}  // namespace repair
