@@ -66,11 +66,30 @@ std::size_t stream_write(const void* buffer, std::size_t item_size, std::size_t 
 // Writes out the buffer and forces the file's data to stable storage.
 // 0, or -1 (and the error flag set).
 int stream_sync(stream* s);
+// Writes out the buffer and asks the system to start writing the file's data
+// to disk, without waiting for it: a later sync then has little left to do.
+// 0, or -1 (and the error flag set). Where the host has no such request it
+// only writes out the buffer.
+int stream_start_writeback(stream* s);
 // True once any read, write, seek, flush or sync of the stream has failed.
 bool stream_failed(const stream* s);
 // Writes out the buffer, releases the lock and closes the file. 0, or -1 when
 // the final write-out failed or the stream had failed before.
 int stream_close(stream* s);
+
+// A read-only view of a stream's whole file, mapped into memory, so that
+// many small pieces are copied out without a system call each. It belongs
+// to the stream and ends when the stream is closed.
+struct file_view;
+// The view of the file as long as it is when this is called; nullptr when
+// the file cannot be mapped (an empty file, a host or file system without
+// mappings), and the caller reads through the stream instead.
+const file_view* stream_view(stream* s);
+// Copies `size` bytes from `offset` of the file. 0, or -1 when they lie
+// outside the view or cannot be read: the disk failed, or another program
+// cut the file short after it was mapped. Such a failure is reported, never
+// a crash.
+int view_copy(const file_view* view, std::int64_t offset, void* buffer, std::size_t size);
 
 // Size and last modification of a file, to tell whether it changed.
 struct file_stamp {
@@ -85,6 +104,16 @@ int file_stamp_of(const char* path, file_stamp* stamp);
 
 // The same for an open stream's file. 0 and the stamp filled, or -1.
 int stream_stamp(stream* s, file_stamp* stamp);
+
+// Forces a file's data to stable storage, by path (the file need not be
+// open). 0, or -1.
+int sync_file(const char* path);
+
+// The name of the path's file as it is spelled on disk (EXTENDED.DAT where
+// the path says extended.dat), into `name`, a buffer of `name_size` bytes.
+// A file that does not exist keeps the spelling given. 0, or -1 when the
+// path names nothing or the name does not fit.
+int disk_name_of(const char* path, char* name, std::size_t name_size);
 
 // Forces the directory that holds `path` (a file's path) to stable storage,
 // so that renames in it survive a power cut. 0, or -1.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/directory_spellings.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
 
@@ -50,9 +51,12 @@ int rename_file(const char* old_path, const char* new_path) {
         errno = EEXIST;
         return -1;
     }
-    if (syscalls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (!rename_unsupported(errno)) return -1;
-    return link_and_unlink(from.c_str(), to.c_str());
+    const bool renamed = syscalls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0 ||
+                         (rename_unsupported(errno) && link_and_unlink(from.c_str(), to.c_str()) == 0);
+    if (!renamed) return -1;
+    posix::note_entry_removed(from);
+    posix::note_entry_added(to);
+    return 0;
 }
 
 // A file counts as in use when another open of it holds a sharing lock: the
@@ -74,7 +78,9 @@ int delete_file(const char* path) {
     }
     const int result = syscalls().unlink(host.c_str());
     if (probe >= 0) syscalls().close(probe);
-    return result == 0 ? 0 : -1;
+    if (result != 0) return -1;
+    posix::note_entry_removed(host);
+    return 0;
 }
 
 }  // namespace platform

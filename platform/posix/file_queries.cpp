@@ -1,5 +1,5 @@
 // Questions about files by path: file_access, search_path_var,
-// file_stamp_of, and sync_directory_of.
+// file_stamp_of, sync_file, disk_name_of and sync_directory_of.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -120,6 +120,27 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     struct stat info;
     if (stamp == nullptr || !stat_path(path, info)) return -1;
     *stamp = posix::stamp_of(info);
+    return 0;
+}
+
+int sync_file(const char* path) {
+    std::string host;
+    if (!posix::host_path_of(path, host)) return -1;
+    const int fd = syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const bool ok = syscalls().fsync(fd) == 0;
+    const bool closed = syscalls().close(fd) == 0;
+    return ok && closed ? 0 : -1;
+}
+
+int disk_name_of(const char* path, char* name, std::size_t name_size) {
+    std::string host;
+    if (name == nullptr || name_size == 0 || !posix::host_path_of(path, host)) return -1;
+    const std::size_t slash = host.rfind('/');
+    const std::string_view last = std::string_view(host).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (last.empty() || last.size() >= name_size) return -1;
+    std::memcpy(name, last.data(), last.size());
+    name[last.size()] = '\0';
     return 0;
 }
 

@@ -7,9 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <dirent.h>
-
-#include "platform/posix/name_match.h"
+#include "platform/posix/directory_spellings.h"
 #include "platform/posix/syscalls.h"
 
 namespace platform::posix {
@@ -53,20 +51,6 @@ bool host_syntax_of(const char* path, std::string& host) {
 void append_component(std::string& path, std::string_view component) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += component;
-}
-
-// The entry of `directory` that matches `component` ignoring case, the first
-// in byte order; empty when there is none or the directory cannot be read.
-std::string case_blind_match(const std::string& directory, std::string_view component) {
-    DIR* listing = syscalls().opendir(directory.empty() ? "." : directory.c_str());
-    if (listing == nullptr) return {};
-    std::string best;
-    while (const dirent* entry = syscalls().readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (names_equal_ignoring_case(name, component) && (best.empty() || name < best)) best = name;
-    }
-    syscalls().closedir(listing);
-    return best;
 }
 
 }  // namespace

@@ -18,10 +18,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/directory_spellings.h"
 #include "platform/posix/file_stamp.h"
+#include "platform/posix/file_view.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/streams.h"
 #include "platform/posix/syscalls.h"
@@ -39,6 +42,8 @@ struct stream {
     std::size_t fill = 0;     // bytes read ahead into the buffer
     std::size_t next = 0;     // the next of them to hand out
     std::size_t pending = 0;  // bytes waiting to be written at file_offset
+    file_view view;              // the mapped file, once stream_view has made it
+    bool view_tried = false;
     stream* previous = nullptr;  // the registry, in opening order
     stream* following = nullptr;
     unsigned char buffer[stream_buffer_size];
@@ -177,6 +182,7 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
     const int flags = parsed.access | O_CLOEXEC | (parsed.create_and_cut ? O_CREAT : 0);
     const int fd = syscalls().open(host.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
+    if (parsed.create_and_cut) posix::note_entry_added(host);
 
     struct stat info;
     if (syscalls().fstat(fd, &info) != 0) return abandon_open(fd);
@@ -337,6 +343,33 @@ int stream_sync(stream* s) {
     return 0;
 }
 
+int stream_start_writeback(stream* s) {
+    if (s == nullptr || !write_out(*s)) return -1;
+    if (syscalls().start_writeback(s->fd) != 0) {
+        s->failed = true;
+        return -1;
+    }
+    return 0;
+}
+
+const file_view* stream_view(stream* s) {
+    if (s == nullptr || !s->readable) return nullptr;
+    if (!s->view_tried) {
+        s->view_tried = true;
+        struct stat info;
+        if (!write_out(*s) || syscalls().fstat(s->fd, &info) != 0 || info.st_size <= 0 ||
+            static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max())
+            return nullptr;
+        const auto length = static_cast<std::size_t>(info.st_size);
+        void* bytes = syscalls().mmap(length, s->fd);
+        if (bytes == MAP_FAILED) return nullptr;
+        posix::install_view_guard();
+        s->view.bytes = static_cast<const unsigned char*>(bytes);
+        s->view.length = length;
+    }
+    return s->view.bytes != nullptr ? &s->view : nullptr;
+}
+
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !write_out(*s)) return -1;
     struct stat info;
@@ -350,6 +383,7 @@ bool stream_failed(const stream* s) { return s == nullptr || s->failed; }
 int stream_close(stream* s) {
     if (s == nullptr) return -1;
     bool ok = write_out(*s);
+    if (s->view.bytes != nullptr) syscalls().munmap(const_cast<unsigned char*>(s->view.bytes), s->view.length);
     syscalls().flock(s->fd, LOCK_UN);
     if (syscalls().close(s->fd) != 0) ok = false;
     ok = ok && !s->failed;

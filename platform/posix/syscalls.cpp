@@ -3,19 +3,22 @@
 // real system call.
 #include "platform/posix/syscalls.h"
 
+#include "platform/posix/directory_spellings.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform::posix {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(call::getcwd) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(call::munmap) + 1;
 
 struct injection {
     int calls = 0;      // made since the last reset
@@ -77,10 +80,27 @@ char* counted_getcwd(char* buffer, std::size_t size) {
     return injected_failure(call::getcwd) ? nullptr : ::getcwd(buffer, size);
 }
 
+int counted_start_writeback(int fd) {
+    if (injected_failure(call::start_writeback)) return -1;
+#ifdef SYNC_FILE_RANGE_WRITE
+    return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    return 0;
+#endif
+}
+void* counted_mmap(std::size_t length, int fd) {
+    return injected_failure(call::mmap) ? MAP_FAILED : ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+}
+int counted_munmap(void* address, std::size_t length) {
+    return injected_failure(call::munmap) ? -1 : ::munmap(address, length);
+}
+
 constexpr syscall_table default_table = {
     counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
     counted_ftruncate, counted_flock, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
+    counted_start_writeback, counted_mmap, counted_munmap,
 };
 
 syscall_table table = default_table;
@@ -99,6 +119,8 @@ syscall_table& syscalls() { return table; }
 void reset_syscalls() {
     table = default_table;
     injections = {};
+    // What was learned through other calls may no longer hold.
+    forget_directory_spellings();
 }
 
 void fail_after(call which, int successes, int error) { inject(which, successes, error, false); }

@@ -66,22 +66,28 @@ struct syscall_table {
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
     char* (*getcwd)(char* buffer, std::size_t size);
+    // Starts writing the file's dirty pages to disk without waiting (Linux's
+    // sync_file_range with SYNC_FILE_RANGE_WRITE; 0 and nothing done elsewhere).
+    int (*start_writeback)(int fd);
+    void* (*mmap)(std::size_t length, int fd);  // a whole-file, read-only, shared mapping
+    int (*munmap)(void* address, std::size_t length);
 };
 
 // The table the layer calls through. Tests may replace entries.
 syscall_table& syscalls();
 
-// Puts every real call back, clears every injected failure and every count.
+// Puts every real call back, clears every injected failure and every count,
+// and forgets the directory spellings learned so far.
 void reset_syscalls();
 
 // One name per table entry, for fail_after and call_count.
 enum class call {
     open, close, read, write, lseek, fsync, ftruncate, flock, fstat, stat, lstat,
-    rename, link, unlink, opendir, readdir, closedir, getcwd,
+    rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap,
 };
 
 // Lets `successes` more calls of `which` through, then makes every later one
-// fail with `error`. Replaces an earlier injection for the same call.
+// fail with `error`. A failing mmap returns MAP_FAILED. Replaces an earlier injection for the same call.
 void fail_after(call which, int successes, int error);
 // The same, but only the one call fails; the calls after it go through again.
 void fail_once_after(call which, int successes, int error);

@@ -1,0 +1,187 @@
+// The learned spellings of a few directories, each checked against the
+// directory's stamp before it is used.
+#include "platform/posix/directory_spellings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/posix/host_path.h"
+#include "platform/posix/name_match.h"
+#include "platform/posix/syscalls.h"
+
+namespace platform::posix {
+
+namespace {
+
+constexpr std::size_t directories_kept = 4;
+
+struct directory_stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t size = 0;
+    friend bool operator==(const directory_stamp&, const directory_stamp&) = default;
+};
+
+struct learned_directory {
+    std::string path;                   // the host directory, as the lookups name it
+    directory_stamp stamp;              // the directory when its names were last known to be right
+    std::string names;                  // every entry's name, each ended by a zero byte
+    std::vector<std::uint32_t> order;   // where each name starts, sorted case-blind, then byte by byte
+};
+
+std::vector<learned_directory> learned;  // the most recently used first
+
+const char* directory_or_current(const std::string& directory) {
+    return directory.empty() ? "." : directory.c_str();
+}
+
+bool stamp_directory(const std::string& directory, directory_stamp& stamp) {
+    struct stat info;
+    if (syscalls().stat(directory_or_current(directory), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.size = info.st_size;
+    return true;
+}
+
+// -1, 0 or 1 as `a` sorts before, with or after `b` ignoring ASCII case.
+int compare_ignoring_case(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(ascii_lower(a[i]));
+        const auto y = static_cast<unsigned char>(ascii_lower(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of the learned names: case-blind, and among names equal but for
+// case, byte by byte, so the first of them is the one a lookup picks.
+bool sorts_before(std::string_view a, std::string_view b) {
+    const int blind = compare_ignoring_case(a, b);
+    return blind != 0 ? blind < 0 : a < b;
+}
+
+std::string_view name_at(const learned_directory& directory, std::uint32_t offset) {
+    return std::string_view(directory.names.data() + offset);
+}
+
+bool list_directory(learned_directory& directory) {
+    DIR* listing = syscalls().opendir(directory_or_current(directory.path));
+    if (listing == nullptr) return false;
+    directory.names.clear();
+    directory.order.clear();
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = syscalls().readdir(listing);
+        if (entry == nullptr) {
+            ok = errno == 0;
+            break;
+        }
+        directory.order.push_back(static_cast<std::uint32_t>(directory.names.size()));
+        directory.names.append(entry->d_name);
+        directory.names.push_back('\0');
+    }
+    syscalls().closedir(listing);
+    std::sort(directory.order.begin(), directory.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sorts_before(name_at(directory, a), name_at(directory, b));
+    });
+    return ok;
+}
+
+// The directory's learned names, brought to the front of the list; nullptr
+// when the directory cannot be read. A directory that changed since its
+// names were learned is listed afresh.
+learned_directory* current_names_of(const std::string& path) {
+    directory_stamp now;
+    if (!stamp_directory(path, now)) return nullptr;
+    auto found = std::find_if(learned.begin(), learned.end(),
+                              [&](const learned_directory& known) { return known.path == path; });
+    if (found == learned.end()) {
+        if (learned.size() == directories_kept) learned.pop_back();
+        learned.insert(learned.begin(), learned_directory{path, {}, {}, {}});
+    } else {
+        std::rotate(learned.begin(), found, found + 1);
+        if (learned.front().stamp == now) return &learned.front();
+    }
+    learned_directory& directory = learned.front();
+    directory.stamp = now;
+    if (!list_directory(directory)) {
+        learned.erase(learned.begin());
+        return nullptr;
+    }
+    return &directory;
+}
+
+// The learned directory that holds the entry at `path`, when its names are
+// known; nullptr otherwise. `name` is set to the entry's name.
+learned_directory* learned_holder_of(const std::string& path, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (learned_directory& known : learned)
+        if (known.path == directory || (directory.empty() && known.path == ".")) return &known;
+    return nullptr;
+}
+
+std::vector<std::uint32_t>::iterator position_of(learned_directory& directory, std::string_view name) {
+    return std::lower_bound(directory.order.begin(), directory.order.end(), name,
+                            [&](std::uint32_t offset, std::string_view wanted) {
+                                return sorts_before(name_at(directory, offset), wanted);
+                            });
+}
+
+// After the layer's own change the directory's new stamp is taken as the
+// one that its learned names are right for.
+void restamp(learned_directory& directory) {
+    if (!stamp_directory(directory.path, directory.stamp)) directory.stamp = {};
+}
+
+}  // namespace
+
+std::string case_blind_match(const std::string& directory, std::string_view component) {
+    learned_directory* names = current_names_of(directory);
+    if (names == nullptr) return {};
+    const auto first = std::lower_bound(names->order.begin(), names->order.end(), component,
+                                        [&](std::uint32_t offset, std::string_view wanted) {
+                                            return compare_ignoring_case(name_at(*names, offset), wanted) < 0;
+                                        });
+    if (first == names->order.end() || !names_equal_ignoring_case(name_at(*names, *first), component)) return {};
+    return std::string(name_at(*names, *first));
+}
+
+void note_entry_added(const std::string& path) {
+    std::string name;
+    learned_directory* directory = learned_holder_of(path, name);
+    if (directory == nullptr || name.empty()) return;
+    const auto at = position_of(*directory, name);
+    if (at == directory->order.end() || name_at(*directory, *at) != name) {
+        const auto offset = static_cast<std::uint32_t>(directory->names.size());
+        directory->names.append(name);
+        directory->names.push_back('\0');
+        directory->order.insert(at, offset);
+    }
+    restamp(*directory);
+}
+
+void note_entry_removed(const std::string& path) {
+    std::string name;
+    learned_directory* directory = learned_holder_of(path, name);
+    if (directory == nullptr || name.empty()) return;
+    const auto at = position_of(*directory, name);
+    if (at != directory->order.end() && name_at(*directory, *at) == name) directory->order.erase(at);
+    restamp(*directory);
+}
+
+void forget_directory_spellings() { learned.clear(); }
+
+}  // namespace platform::posix
