@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+
 #include <strings.h>
 
 #include "repair/block_cleaning.h"
@@ -13,13 +15,42 @@
 namespace repair {
 namespace {
 
-// What the scan of one area needs besides the run state, in fixed buffers.
+// extended.new is handed to the disk in pieces of this size while the scan
+// goes on, so that its sync at the end has little left to write.
+constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
+
+// What the scan of one area needs besides the run state.
 struct scan_context {
     run_state& run;
     path_buffer extended_path;
     path_buffer extended_new_path;
     std::int32_t extended_length = 0;
+    // EXTENDED.DAT mapped, so that a block costs no system call; nullptr
+    // where it cannot be mapped, and blocks are read through the stream.
+    const platform::file_view* extended_view = nullptr;
+    std::int64_t unsent_bytes = 0;  // written to extended.new since its last writeback
+    // Which journal entries may name the same .DIR: entries by a hash of
+    // the .DIR's directory and name. Small (12 bytes or so an area), and a
+    // hit is confirmed against the entry itself.
+    std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
 };
+
+void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
+    if (scan.extended_view != nullptr) {
+        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) fail_reading(scan.extended_path.text);
+        return;
+    }
+    seek_or_fail(scan.run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
+    read_or_fail(scan.run.extended, block, size, scan.extended_path.text);
+}
+
+void write_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    write_or_fail(scan.run.extended_new, block, size, scan.extended_new_path.text);
+    scan.unsent_bytes += static_cast<std::int64_t>(size);
+    if (scan.unsent_bytes < writeback_step) return;
+    scan.unsent_bytes = 0;
+    if (platform::stream_start_writeback(scan.run.extended_new) != 0) fail_writing(scan.extended_new_path.text);
+}
 
 // Copies the record's description block to extended.new and gives the record
 // the block's new number. A block wholly outside EXTENDED.DAT leaves the
@@ -37,11 +68,10 @@ void copy_description(scan_context& scan, file_record& record) {
     }
     std::uint8_t block[max_block_size] = {};
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
-    seek_or_fail(run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
-    read_or_fail(run.extended, block, available, scan.extended_path.text);
+    read_block(scan, offset, block, available);
     clean_block(block, run.lines_per_desc);
     ++run.files_described;
-    write_or_fail(run.extended_new, block, size, scan.extended_new_path.text);
+    write_block(scan, block, size);
     set_desc_index(record, run.next_block);
     ++run.next_block;
 }
@@ -71,23 +101,38 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     }
 }
 
-bool same_directory_entry(const area_files& a, const area_files& b) {
-    return a.directory.device == b.directory.device && a.directory.inode == b.directory.inode &&
-           strcasecmp(a.dir_path.text + path_name_offset(a.dir_path.text),
-                      b.dir_path.text + path_name_offset(b.dir_path.text)) == 0;
+std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(directory.device);
+    mix(directory.inode);
+    for (const char* c = path + path_name_offset(path); *c != '\0'; ++c)
+        mix(static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c));
+    return hash;
 }
 
-// Adds the .DIR to the list of areas to swap. A .DIR that two area records
-// name (in any spelling) is swapped once, with the .NEW of its last scan:
-// swapping it twice would delete the first swap's backup, the original.
-// Hard links under other names are other entries and are swapped each.
-void remember_area(run_state& run, const area_files& area) {
-    for (area_files& known : run.areas)
-        if (same_directory_entry(known, area)) {
-            known.has_new = known.has_new || area.has_new;
-            return;
-        }
-    run.areas.push_back(area);
+bool same_directory_entry(const journal_entry& a, const journal_entry& b) {
+    return a.directory.device == b.directory.device && a.directory.inode == b.directory.inode &&
+           strcasecmp(a.live.text + path_name_offset(a.live.text), b.live.text + path_name_offset(b.live.text)) == 0;
+}
+
+// Adds the .DIR to the journal. A .DIR that two area records name (in any
+// spelling) is swapped once, with the .NEW of its last scan: swapping it
+// twice would delete the first swap's backup, the original. Both scans read
+// the same file, so both found it empty or not, unless it changed between
+// them, which the check before the swap finds. Hard links under other names
+// are other entries and are swapped each.
+void remember_area(scan_context& scan, const journal_entry& entry) {
+    journal_file& journal = scan.run.journal;
+    const std::uint64_t hash = name_hash(entry.directory, entry.live.text);
+    const auto [first, last] = scan.entries_by_name.equal_range(hash);
+    for (auto candidate = first; candidate != last; ++candidate) {
+        journal_entry known;
+        if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
+        if (same_directory_entry(known, entry)) return;
+    }
+    scan.entries_by_name.emplace(hash, journal.count);
+    journal_append(journal, entry);
 }
 
 // The stamp of the directory that holds the path's file.
@@ -96,6 +141,14 @@ void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
     const std::size_t name_offset = path_name_offset(path.text);
     replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
     if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
+}
+
+// The file's path with its name spelled as on disk.
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
+    char name[platform::search_name_size];
+    if (platform::disk_name_of(path.text, name, sizeof name) != 0) fail_reading(path.text);
+    on_disk = path;
+    replace_tail(on_disk, path_name_offset(path.text), name);
 }
 
 void scan_area(scan_context& scan, area_record& area) {
@@ -109,37 +162,62 @@ void scan_area(scan_context& scan, area_record& area) {
         pstring_to_c(area.bytes + area_dir_offset, area_dir_width);
         directory = reinterpret_cast<const char*>(area.bytes + area_dir_offset);
     }
-    area_files files{};
-    join_path(files.dir_path, {directory, dir_name, ".DIR"});
-    files.extension_offset = std::strlen(files.dir_path.text) - 4;
+    journal_entry entry;
+    join_path(entry.live, {directory, dir_name, ".DIR"});
+    const std::size_t extension_offset = std::strlen(entry.live.text) - 4;
+    entry.backup = entry.live;
+    replace_tail(entry.backup, extension_offset, ".OLD");
+    entry.fresh = entry.live;
+    replace_tail(entry.fresh, extension_offset, ".NEW");
 
-    platform::stream* dir = open_or_fail(files.dir_path.text, "r+b", platform::deny_read_write);
+    platform::stream* dir = open_or_fail(entry.live.text, "r+b", platform::deny_read_write);
     // Stamped before the first read, so the swap sees any change made from
     // here on, also by a program that takes no lock.
-    if (platform::stream_stamp(dir, &files.stamp) != 0) fail_reading(files.dir_path.text);
-    stamp_directory_of(files.dir_path, files.directory);
-    const std::int32_t dir_length = file_length(dir, files.dir_path.text);
+    if (platform::stream_stamp(dir, &entry.stamp) != 0) fail_reading(entry.live.text);
+    stamp_directory_of(entry.live, entry.directory);
+    disk_spelling_of(entry.live, entry.live_on_disk);
+    const std::int32_t dir_length = file_length(dir, entry.live.text);
+    // An empty .DIR gets no .NEW and is not swapped, but it is checked
+    // before the swap: a record added to it meanwhile would point into the
+    // old EXTENDED.DAT.
+    entry.kind = dir_length > 0 ? journal_kind::swap : journal_kind::check_only;
     if (dir_length > 0) {
-        path_buffer new_path = files.dir_path;
-        replace_tail(new_path, files.extension_offset, ".NEW");
-        platform::stream* new_file = open_or_fail(new_path.text, "wb", platform::deny_read_write);
-        copy_records(scan, dir, files.dir_path.text, dir_length, new_file, new_path.text);
-        sync_and_close_or_fail(new_file, new_path.text);
-        files.has_new = true;
+        platform::stream* new_file = open_or_fail(entry.fresh.text, "wb", platform::deny_read_write);
+        copy_records(scan, dir, entry.live.text, dir_length, new_file, entry.fresh.text);
+        // The disk starts on it now; it is synced just before the swap.
+        if (platform::stream_start_writeback(new_file) != 0) fail_writing(entry.fresh.text);
+        close_written_or_fail(new_file, entry.fresh.text);
     }
-    close_or_fail(dir, files.dir_path.text);
-    remember_area(run, files);
+    close_or_fail(dir, entry.live.text);
+    remember_area(scan, entry);
+}
+
+// The journal's first entry: EXTENDED.DAT, swapped before any area.
+void begin_journal(scan_context& scan) {
+    run_state& run = scan.run;
+    journal_begin(run.journal, run.data_dir);
+    journal_entry entry;
+    entry.kind = journal_kind::swap;
+    entry.stamp = run.extended_stamp;
+    join_path(entry.live, {run.data_dir, "extended.dat"});
+    join_path(entry.backup, {run.data_dir, "extended.old"});
+    entry.fresh = scan.extended_new_path;
+    stamp_directory_of(entry.live, entry.directory);
+    disk_spelling_of(entry.live, entry.live_on_disk);
+    journal_append(run.journal, entry);
 }
 
 }  // namespace
 
 void scan_areas(run_state& run) {
-    scan_context scan{run, {}, {}, 0};
+    scan_context scan{run, {}, {}, 0, nullptr, 0, {}};
     join_path(scan.extended_path, {run.data_dir, "extended.dat"});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
     path_buffer fbases_path;
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
     scan.extended_length = file_length(run.extended, scan.extended_path.text);
+    scan.extended_view = platform::stream_view(run.extended);
+    begin_journal(scan);
 
     seek_or_fail(run.fbases, 0, fbases_path.text);
     screen::print_at(1, 4, screen::white, "Area:");

@@ -9,8 +9,9 @@
 
 namespace repair {
 
-// Works on the run state's open data files and counters; records every .DIR
-// it read in run.areas for the replacement.
+// Works on the run state's open data files and counters; writes the draft of
+// the swap journal (run.journal), EXTENDED.DAT first and then every .DIR it
+// read, and leaves it open for the replacement.
 void scan_areas(run_state& run);
 
 }  // namespace repair

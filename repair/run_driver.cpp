@@ -11,6 +11,7 @@
 #include "repair/records.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
+#include "repair/swap_recovery.h"
 #include "repair/version_gate.h"
 #include "screen/screen.h"
 
@@ -126,6 +127,7 @@ void run(int argc, char** argv) {
     show_banner();
     apply_version_gate(state, argc, argv);
     read_data_dir(state);
+    if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

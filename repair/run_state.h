@@ -4,24 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/file_services.h"
 #include "repair/path_buffer.h"
 #include "repair/records.h"
+#include "repair/swap_journal.h"
 
 namespace repair {
-
-// An area's .DIR as the scan left it. With a .NEW written (has_new), the pair
-// is swapped; without one (an empty .DIR), it is only checked for changes, as
-// a record added meanwhile would point into the old EXTENDED.DAT.
-struct area_files {
-    path_buffer dir_path;            // directory + base name + ".DIR"
-    std::size_t extension_offset;    // where ".DIR" starts
-    platform::file_stamp stamp;      // the .DIR when its scan began
-    platform::file_stamp directory;  // the directory holding it: with the name, which entry it is
-    bool has_new;
-};
 
 struct run_state {
     char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
@@ -37,7 +26,9 @@ struct run_state {
     platform::stream* extended_new = nullptr;
 
     platform::file_stamp extended_stamp;  // EXTENDED.DAT when it was opened
-    std::vector<area_files> areas;        // every .DIR the scan read, in scan order
+    // The draft of the swap journal: EXTENDED.DAT and every .DIR the scan
+    // read, in scan order, each once. Open from the scan to the swap.
+    journal_file journal;
 };
 
 }  // namespace repair

@@ -186,7 +186,7 @@ void expect_originals_untouched(const sample::sample_bbs& bbs) {
     sample::file_tree actual = read_tree(bbs.root);
     for (auto entry = actual.begin(); entry != actual.end();) {
         const std::string name = lower(entry->first);
-        const bool written_by_the_scan = ends_with(name, ".new");
+        const bool written_by_the_scan = ends_with(name, ".new") || ends_with(name, "/veltrask.jnd");
         if (bbs.files.count(entry->first) == 0 && written_by_the_scan)
             entry = actual.erase(entry);
         else

@@ -77,6 +77,9 @@ TEST(two_builds, give_the_same_files_and_screen_but_for_the_banner_letter) {
             run_outcome outcome;
             outcome.result = run_repair(build, bbs);
             outcome.files = read_tree(root);
+            // A journal draft left by a failed run holds the stamps of the
+            // files it read, which differ from one tree to the next.
+            outcome.files.erase(bbs.data_folder + "/veltrask.jnd");
             const auto screen = screen_after(outcome.result);
             for (int row = 0; row < screen_rows; ++row) {
                 outcome.texts.push_back(screen->row_text(row));

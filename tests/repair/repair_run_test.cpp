@@ -154,6 +154,8 @@ int extended_fd = -1;
 TEST_F(RepairRun, AFailedReadOfExtendedDatReplacesNothing) {
     const sample::sample_bbs bbs = generate();
     extended_fd = -1;
+    // Unmapped, EXTENDED.DAT is read through the stream.
+    platform::posix::fail_after(call::mmap, 0, ENODEV);
     platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
         const int fd = platform::posix::real_open(path, flags, mode);
         if (fs::path(path).filename() == "EXTENDED.DAT") extended_fd = fd;
@@ -172,15 +174,16 @@ TEST_F(RepairRun, AFailedReadOfExtendedDatReplacesNothing) {
     EXPECT_NE(screen_row(11).find("Error reading"), std::string::npos) << screen_row(11);
 }
 
+// The first rename commits the journal; then EXTENDED.DAT and every
+// non-empty .DIR are swapped with two renames each.
 TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
     const sample::sample_bbs bbs = generate(false);
-    // EXTENDED.DAT and every non-empty .DIR are swapped with two renames each.
     int pairs = 1;
     for (const sample::sample_area& area : bbs.areas) pairs += area.records > 0 ? 1 : 0;
     const fs::path pristine = root_.string() + "-pristine";
     fs::remove_all(pristine);
     fs::copy(root_, pristine, fs::copy_options::recursive);
-    for (int successes = 0; successes < 2 * pairs; ++successes) {
+    for (int successes = 0; successes < 1 + 2 * pairs; ++successes) {
         SCOPED_TRACE("rename fails after " + std::to_string(successes));
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
@@ -189,7 +192,13 @@ TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
         platform::posix::fail_once_after(call::rename, successes, EIO);
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
-        EXPECT_NE(screen_row(12).find("Unable to rename"), std::string::npos) << screen_row(12);
+        if (successes == 0) {
+            EXPECT_EQ(screen_row(12).rfind("Error writing \"DATA/veltrask.jnl\".", 0), 0u) << screen_row(12);
+        } else {
+            EXPECT_NE(screen_row(12).find("Unable to rename"), std::string::npos) << screen_row(12);
+            // Every swap was put back, so the journal went too.
+            EXPECT_FALSE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
+        }
     }
     fs::remove_all(pristine);
 }
