@@ -9,6 +9,7 @@
 #include "repair/block_cleaning.h"
 #include "repair/data_files.h"
 #include "repair/pstring.h"
+#include "repair/read_only_check.h"
 #include "repair/run_failure.h"
 #include "screen/screen.h"
 
@@ -44,7 +45,24 @@ void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, st
     read_or_fail(scan.run.extended, block, size, scan.extended_path.text);
 }
 
+// A check compares the block with the one the live EXTENDED.DAT holds where
+// extended.new would hold it.
+void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    const std::int64_t offset = std::int64_t{scan.run.next_block} * static_cast<std::int64_t>(size);
+    if (offset + static_cast<std::int64_t>(size) > scan.extended_length) {
+        compare_output(*scan.run.findings, block, nullptr, size);
+        return;
+    }
+    std::uint8_t live[max_block_size];
+    read_block(scan, offset, live, size);
+    compare_output(*scan.run.findings, block, live, size);
+}
+
 void write_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    if (scan.run.findings != nullptr) {
+        check_block(scan, block, size);
+        return;
+    }
     write_or_fail(scan.run.extended_new, block, size, scan.extended_new_path.text);
     scan.unsent_bytes += static_cast<std::int64_t>(size);
     if (scan.unsent_bytes < writeback_step) return;
@@ -63,9 +81,11 @@ void copy_description(scan_context& scan, file_record& record) {
     const std::size_t size = block_size(run.lines_per_desc);
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
     if (index < 0 || offset >= scan.extended_length) {
+        if (run.findings != nullptr) ++run.findings->blocks_outside;
         set_desc_index(record, no_description);
         return;
     }
+    if (run.findings != nullptr) note_block_reference(*run.findings, index);
     std::uint8_t block[max_block_size] = {};
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
     read_block(scan, offset, block, available);
@@ -76,6 +96,17 @@ void copy_description(scan_context& scan, file_record& record) {
     ++run.next_block;
 }
 
+// Writes a record to the .NEW; a check (no .NEW) compares it with the
+// record as read instead.
+void put_record(scan_context& scan, platform::stream* new_file, const char* new_path, const file_record& record,
+                const file_record& as_read) {
+    if (scan.run.findings != nullptr) {
+        compare_output(*scan.run.findings, record.bytes, as_read.bytes, file_record_size);
+        return;
+    }
+    write_or_fail(new_file, record.bytes, file_record_size, new_path);
+}
+
 // Copies every whole record of the open .DIR to the .NEW, renumbered, and a
 // trailing part-record unchanged so that no byte of the file is lost.
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
@@ -84,15 +115,21 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     seek_or_fail(dir, 0, dir_path);
     std::int32_t processed = 0;
     file_record record;
+    file_record as_read;
     char name[file_name_width];
     while (dir_length - processed >= static_cast<std::int32_t>(file_record_size)) {
         read_or_fail(dir, record.bytes, file_record_size, dir_path);
+        as_read = record;
         pstring_copy(record.bytes + file_name_offset, file_name_width, name, sizeof name);
         screen::print_at(7, 5, screen::light_grey, "%12s", name);
         copy_description(scan, record);
         processed += static_cast<std::int32_t>(file_record_size);
-        write_or_fail(new_file, record.bytes, file_record_size, new_path);
+        put_record(scan, new_file, new_path, record, as_read);
         ++run.files_processed;
+    }
+    if (run.findings != nullptr) {
+        if (dir_length != processed) ++run.findings->part_record_dirs;
+        return;  // a part-record is copied unchanged
     }
     const auto rest = static_cast<std::size_t>(dir_length - processed);
     if (rest > 0) {
@@ -151,6 +188,17 @@ void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
     replace_tail(on_disk, path_name_offset(path.text), name);
 }
 
+// The check of an area reads its .DIR as the repair does, under a shared
+// lock, and notes a .NEW found beside it.
+void check_area(scan_context& scan, const journal_entry& entry) {
+    check_findings& findings = *scan.run.findings;
+    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
+    platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
+    const std::int32_t dir_length = file_length(dir, entry.live.text);
+    if (dir_length > 0) copy_records(scan, dir, entry.live.text, dir_length, nullptr, entry.fresh.text);
+    close_or_fail(dir, entry.live.text);
+}
+
 void scan_area(scan_context& scan, area_record& area) {
     run_state& run = scan.run;
     pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
@@ -170,6 +218,10 @@ void scan_area(scan_context& scan, area_record& area) {
     entry.fresh = entry.live;
     replace_tail(entry.fresh, extension_offset, ".NEW");
 
+    if (run.findings != nullptr) {
+        check_area(scan, entry);
+        return;
+    }
     platform::stream* dir = open_or_fail(entry.live.text, "r+b", platform::deny_read_write);
     // Stamped before the first read, so the swap sees any change made from
     // here on, also by a program that takes no lock.
@@ -217,7 +269,7 @@ void scan_areas(run_state& run) {
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
     scan.extended_length = file_length(run.extended, scan.extended_path.text);
     scan.extended_view = platform::stream_view(run.extended);
-    begin_journal(scan);
+    if (run.findings == nullptr) begin_journal(scan);
 
     seek_or_fail(run.fbases, 0, fbases_path.text);
     screen::print_at(1, 4, screen::white, "Area:");

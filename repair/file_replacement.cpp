@@ -6,6 +6,7 @@
 #include "platform/file_services.h"
 #include "repair/path_buffer.h"
 #include "repair/run_failure.h"
+#include "repair/statistics.h"
 #include "repair/swap_journal.h"
 #include "repair/swap_steps.h"
 #include "screen/screen.h"
@@ -173,15 +174,6 @@ void finish_swap(journal_file& journal, const char* data_dir) {
     }
 }
 
-void show_statistics(const run_state& run) {
-    screen::print_at(1, 7, screen::light_grey, "Files processed: %7li", static_cast<long>(run.files_processed));
-    screen::print_at(1, 8, screen::light_grey, "Files with extended descriptions: %7li",
-                     static_cast<long>(run.files_described));
-    const std::int32_t removed = run.removed_bytes / static_cast<std::int32_t>(description_line_size) /
-                                 std::int32_t{run.lines_per_desc};
-    screen::print_at(1, 10, screen::light_grey, "Old descriptions removed: %7li", static_cast<long>(removed));
-}
-
 }  // namespace
 
 void replace_files(run_state& run) {
@@ -200,7 +192,8 @@ void replace_files(run_state& run) {
     finish_swap(run.journal, run.data_dir);
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
-    screen::quit_at_row(exit_completed, 12);
+    const int warning_lines = warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
 }
 
 }  // namespace repair

@@ -4,10 +4,12 @@
 
 #include "platform/file_services.h"
 #include "repair/area_scan.h"
+#include "repair/command_line.h"
 #include "repair/data_files.h"
 #include "repair/file_replacement.h"
 #include "repair/path_buffer.h"
 #include "repair/pstring.h"
+#include "repair/read_only_check.h"
 #include "repair/records.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
@@ -41,7 +43,7 @@ void show_banner() {
 }
 
 // Fixes lines_per_desc from RENEGADE.EXE's size, or refuses an unknown version.
-void apply_version_gate(run_state& run, int argc, char** argv) {
+void apply_version_gate(run_state& run, bool forced) {
     path_buffer exe;
     if (!locate("RENEGADE.EXE", platform::access_exists, exe)) {
         screen::show_message("Error locating \"RENEGADE.EXE\".", screen::message_show, 0);
@@ -53,7 +55,7 @@ void apply_version_gate(run_state& run, int argc, char** argv) {
     const std::uint8_t lines = lines_for_exe_size(size);
     if (lines != 0) {
         run.lines_per_desc = lines;
-    } else if (!(argc > 1 && is_force_argument(argv[1]))) {
+    } else if (!forced) {
         screen::show_message("Warning: Unrecognized Renegade version!  If this version of Renegade",
                              screen::message_show, 0);
         screen::show_message("is not compatible with the 10-05-94 or 05-11-96 structures, you may lose",
@@ -122,11 +124,13 @@ void close_data_files(run_state& run) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    const command_line arguments = parse_command_line(argc, argv);
     screen::screen_start();
     run_state state;
     show_banner();
-    apply_version_gate(state, argc, argv);
+    apply_version_gate(state, arguments.force);
     read_data_dir(state);
+    if (arguments.check) run_check(state);
     if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
     open_data_files(state);
     scan_areas(state);

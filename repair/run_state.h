@@ -12,6 +12,8 @@
 
 namespace repair {
 
+struct check_findings;
+
 struct run_state {
     char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
     std::uint8_t lines_per_desc = 9;
@@ -29,6 +31,10 @@ struct run_state {
     // The draft of the swap journal: EXTENDED.DAT and every .DIR the scan
     // read, in scan order, each once. Open from the scan to the swap.
     journal_file journal;
+
+    // Set for a read-only check: the scan then writes nothing and compares
+    // what it would write with the live files.
+    check_findings* findings = nullptr;
 };
 
 }  // namespace repair
