@@ -115,6 +115,26 @@ int sync_file(const char* path);
 // path names nothing or the name does not fit.
 int disk_name_of(const char* path, char* name, std::size_t name_size);
 
+// One sync for every file that a run writes on one file system. Syncing each
+// new file by itself makes the file system commit its journal once a file;
+// where the host can sync a whole file system (Linux's syncfs), one commit
+// serves them all. A watch begun before the first write also learns of any
+// write-out of those files that failed meanwhile.
+struct file_system_watch {
+    int handle = -1;           // -1: no watch
+    std::uint64_t device = 0;  // the file system's device, as file_stamp::device gives it
+};
+// Begins watching the file system that holds the directory `directory_path`.
+// 0, or -1 where the host cannot sync a file system as a whole (the caller
+// then syncs file by file).
+int watch_file_system(const char* directory_path, file_system_watch* watch);
+// Brings every file and directory written on the watched file system to
+// stable storage. 0, or -1 when that failed or when a write-out of a file on
+// it failed since the watch began.
+int sync_watched_file_system(file_system_watch* watch);
+// Ends the watch. Safe on a watch never begun.
+void end_file_system_watch(file_system_watch* watch);
+
 // Forces the directory that holds `path` (a file's path) to stable storage,
 // so that renames in it survive a power cut. 0, or -1.
 int sync_directory_of(const char* path);

@@ -49,10 +49,39 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
     return platform::file_stamp_of(path, &now) == 0 && now == expected;
 }
 
-// Everything that can be known before the first change: each live file is
-// there and is the very file the scan read, unchanged; each new file is
-// there. An empty .DIR is not swapped, but a record added to it meanwhile
-// would point into the old EXTENDED.DAT.
+// Every new file goes to stable storage, with the directory entry that
+// names it, and so does the journal's draft: one sync of the data
+// directory's file system where it is watched, file by file elsewhere.
+void sync_new_files(run_state& run) {
+    journal_file& journal = run.journal;
+    platform::file_system_watch& watch = run.data_watch;
+    journal_entry entry;
+    directory_syncs syncs;
+    for (std::int32_t i = 0; i < journal.count; ++i) {
+        read_entry(journal, i, entry);
+        if (entry.kind != journal_kind::swap) continue;
+        if (watch.handle >= 0 && entry.directory.device == watch.device) continue;
+        if (platform::sync_file(entry.fresh.text) != 0) {
+            if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
+                fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
+            fail_writing(entry.fresh.text);
+        }
+        if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
+    }
+    if (watch.handle < 0) {
+        journal_sync(journal);
+        return;
+    }
+    // The journal's draft lies in the data directory, on the watched file system.
+    if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
+    if (platform::sync_watched_file_system(&watch) != 0) fail_writing(run.data_dir);
+    platform::end_file_system_watch(&watch);
+}
+
+// Everything that can be known before the first change, as late as it can
+// be known: each live file is there and is the very file the scan read,
+// unchanged; each new file is there. An empty .DIR is not swapped, but a
+// record added to it meanwhile would point into the old EXTENDED.DAT.
 void check_entries(journal_file& journal) {
     journal_entry entry;
     for (std::int32_t i = 0; i < journal.count; ++i) {
@@ -63,27 +92,13 @@ void check_entries(journal_file& journal) {
             format_message(reason, "Changed during the run: \"%s\"", entry.live.text);
             end_before_replacing(reason.text);
         }
-        if (platform::file_access(entry.live_on_disk.text, platform::access_exists) != 0)
+        platform::file_stamp now;
+        if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.live.text);
-        if (!same_stamp(entry.live_on_disk.text, entry.stamp))
-            fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.live.text);
+        if (now != entry.stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.live.text);
         if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
     }
-}
-
-// Every new file goes to stable storage, with the directory entries that
-// name it, before anything is changed; so does the journal's draft.
-void sync_new_files(journal_file& journal) {
-    journal_entry entry;
-    directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
-        if (platform::sync_file(entry.fresh.text) != 0) fail_writing(entry.fresh.text);
-        if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
-    }
-    journal_sync(journal);
 }
 
 // Backups of an earlier run go before the journal is committed: one that
@@ -184,8 +199,8 @@ void replace_files(run_state& run) {
     // From the first delete on, the run goes to its end: a Ctrl+C between two
     // renames would leave the new EXTENDED.DAT beside old .DIR files.
     platform::hold_interrupts();
+    sync_new_files(run);
     check_entries(run.journal);
-    sync_new_files(run.journal);
     delete_old_backups(run.journal);
     journal_commit(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);

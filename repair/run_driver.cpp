@@ -102,18 +102,26 @@ void open_data_files(run_state& run) {
     join_path(path, {run.data_dir, "extended.dat"});
     run.extended = open_or_fail(path.text, "rb", platform::deny_read_write);
     if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(path.text);
+    // Without a watch (another host), every new file is synced by itself.
+    join_path(path, {run.data_dir, "."});
+    platform::watch_file_system(path.text, &run.data_watch);
     join_path(path, {run.data_dir, "extended.new"});
     run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
 }
 
-// Writes extended.new out to stable storage, takes removed_bytes and closes
-// the data files.
+// Writes extended.new out (to stable storage, unless its file system is
+// synced as a whole before the swap), takes removed_bytes and closes the
+// data files.
 void close_data_files(run_state& run) {
     path_buffer extended, extended_new, fbases;
     join_path(extended, {run.data_dir, "extended.dat"});
     join_path(extended_new, {run.data_dir, "extended.new"});
     join_path(fbases, {run.data_dir, "FBASES.DAT"});
-    sync_or_fail(run.extended_new, extended_new.text);
+    if (run.data_watch.handle < 0) {
+        sync_or_fail(run.extended_new, extended_new.text);
+    } else if (platform::stream_start_writeback(run.extended_new) != 0) {
+        fail_writing(extended_new.text);
+    }
     run.removed_bytes = file_length(run.extended, extended.text) - file_length(run.extended_new, extended_new.text);
     close_or_fail(run.extended, extended.text);
     close_written_or_fail(run.extended_new, extended_new.text);

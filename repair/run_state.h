@@ -28,6 +28,9 @@ struct run_state {
     platform::stream* extended_new = nullptr;
 
     platform::file_stamp extended_stamp;  // EXTENDED.DAT when it was opened
+    // The data directory's file system, watched from before the first write
+    // so that the new files on it are synced in one go before the swap.
+    platform::file_system_watch data_watch;
     // The draft of the swap journal: EXTENDED.DAT and every .DIR the scan
     // read, in scan order, each once. Open from the scan to the swap.
     journal_file journal;

@@ -144,9 +144,15 @@ void journal_commit(journal_file& journal, const char* data_dir) {
     path_buffer final_path, draft_path;
     journal_paths(data_dir, final_path, draft_path);
     if (platform::rename_file(draft_path.text, final_path.text) != 0) fail_writing(final_path.text);
-    if (platform::sync_directory_of(final_path.text) != 0) fail_writing(final_path.text);
-    // The stream stays open: it follows the file to its new name.
     journal.path = final_path;
+    if (platform::sync_directory_of(final_path.text) != 0) {
+        // The run ends before any rename, so its journal must not make the
+        // next run finish a swap that this one says it did not make.
+        journal_close(journal);
+        platform::delete_file(final_path.text);
+        fail_writing(final_path.text);
+    }
+    // The stream stays open: it follows the file to its new name.
 }
 
 void journal_close(journal_file& journal) {

@@ -159,10 +159,12 @@ std::string case_blind_match(const std::string& directory, std::string_view comp
     return std::string(name_at(*names, *first));
 }
 
-void note_entry_added(const std::string& path) {
+namespace {
+
+learned_directory* enter_added(const std::string& path) {
     std::string name;
     learned_directory* directory = learned_holder_of(path, name);
-    if (directory == nullptr || name.empty()) return;
+    if (directory == nullptr || name.empty()) return nullptr;
     const auto at = position_of(*directory, name);
     if (at == directory->order.end() || name_at(*directory, *at) != name) {
         const auto offset = static_cast<std::uint32_t>(directory->names.size());
@@ -170,16 +172,33 @@ void note_entry_added(const std::string& path) {
         directory->names.push_back('\0');
         directory->order.insert(at, offset);
     }
-    restamp(*directory);
+    return directory;
+}
+
+learned_directory* enter_removed(const std::string& path) {
+    std::string name;
+    learned_directory* directory = learned_holder_of(path, name);
+    if (directory == nullptr || name.empty()) return nullptr;
+    const auto at = position_of(*directory, name);
+    if (at != directory->order.end() && name_at(*directory, *at) == name) directory->order.erase(at);
+    return directory;
+}
+
+}  // namespace
+
+void note_entry_added(const std::string& path) {
+    if (learned_directory* directory = enter_added(path)) restamp(*directory);
 }
 
 void note_entry_removed(const std::string& path) {
-    std::string name;
-    learned_directory* directory = learned_holder_of(path, name);
-    if (directory == nullptr || name.empty()) return;
-    const auto at = position_of(*directory, name);
-    if (at != directory->order.end() && name_at(*directory, *at) == name) directory->order.erase(at);
-    restamp(*directory);
+    if (learned_directory* directory = enter_removed(path)) restamp(*directory);
+}
+
+void note_entry_renamed(const std::string& from, const std::string& to) {
+    learned_directory* left = enter_removed(from);
+    learned_directory* entered = enter_added(to);
+    if (left != nullptr) restamp(*left);
+    if (entered != nullptr && entered != left) restamp(*entered);
 }
 
 void forget_directory_spellings() { learned.clear(); }

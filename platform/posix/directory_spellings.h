@@ -25,6 +25,9 @@ std::string case_blind_match(const std::string& directory, std::string_view comp
 // (added) or removed.
 void note_entry_added(const std::string& path);
 void note_entry_removed(const std::string& path);
+// Renamed from one path to another: one stamp taken for both where they
+// share their directory.
+void note_entry_renamed(const std::string& from, const std::string& to);
 
 // Forgets every directory learned.
 void forget_directory_spellings();

@@ -54,8 +54,7 @@ int rename_file(const char* old_path, const char* new_path) {
     const bool renamed = syscalls().rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0 ||
                          (rename_unsupported(errno) && link_and_unlink(from.c_str(), to.c_str()) == 0);
     if (!renamed) return -1;
-    posix::note_entry_removed(from);
-    posix::note_entry_added(to);
+    posix::note_entry_renamed(from, to);
     return 0;
 }
 

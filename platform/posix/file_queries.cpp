@@ -1,5 +1,6 @@
 // Questions about files by path: file_access, search_path_var,
-// file_stamp_of, sync_file, disk_name_of and sync_directory_of.
+// file_stamp_of, sync_file, disk_name_of, the file-system watch and
+// sync_directory_of.
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -142,6 +143,36 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::memcpy(name, last.data(), last.size());
     name[last.size()] = '\0';
     return 0;
+}
+
+int watch_file_system(const char* directory_path, file_system_watch* watch) {
+    std::string host;
+    if (watch == nullptr || !posix::host_path_of(directory_path, host)) return -1;
+#ifdef __linux__
+    const int fd = syscalls().open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (syscalls().fstat(fd, &info) != 0) {
+        syscalls().close(fd);
+        return -1;
+    }
+    watch->handle = fd;
+    watch->device = static_cast<std::uint64_t>(info.st_dev);
+    return 0;
+#else
+    return -1;
+#endif
+}
+
+int sync_watched_file_system(file_system_watch* watch) {
+    if (watch == nullptr || watch->handle < 0) return -1;
+    return syscalls().syncfs(watch->handle) == 0 ? 0 : -1;
+}
+
+void end_file_system_watch(file_system_watch* watch) {
+    if (watch == nullptr || watch->handle < 0) return;
+    syscalls().close(watch->handle);
+    watch->handle = -1;
 }
 
 int sync_directory_of(const char* path) {

@@ -10,6 +10,8 @@
 #include "platform/posix/directory_spellings.h"
 #include "platform/posix/syscalls.h"
 
+#include <sys/stat.h>
+
 namespace platform::posix {
 
 namespace {
@@ -53,7 +55,43 @@ void append_component(std::string& path, std::string_view component) {
     path += component;
 }
 
+// Resolves one component below `resolved`: the entry of exactly that
+// spelling, else its case-blind match, else (and for every later component)
+// the spelling given.
+void resolve_component(std::string& resolved, std::string_view component, bool& beyond_existing) {
+    if (beyond_existing || component == "." || component == "..") {
+        append_component(resolved, component);
+        return;
+    }
+    std::string exact = resolved;
+    append_component(exact, component);
+    struct stat info;
+    if (syscalls().lstat(exact.c_str(), &info) == 0) {
+        resolved = std::move(exact);
+        return;
+    }
+    const std::string match = errno == ENOENT ? case_blind_match(resolved, component) : std::string();
+    if (match.empty()) {
+        beyond_existing = true;
+        append_component(resolved, component);
+    } else {
+        append_component(resolved, match);
+    }
+}
+
+// The last directory resolved whose every component exists: a run names the
+// files of one directory one after the other, and each then costs a lookup
+// of its own name only.
+struct resolved_directory {
+    std::string given;     // the directory part of a path, with its final '/'
+    std::string resolved;  // what it resolved to
+    bool known = false;
+};
+resolved_directory last_directory;
+
 }  // namespace
+
+void forget_resolved_directories() { last_directory = {}; }
 
 bool host_path_of(const char* path, std::string& host) {
     if (path == nullptr || path[0] == '\0') {
@@ -63,34 +101,29 @@ bool host_path_of(const char* path, std::string& host) {
     std::string given;
     if (!host_syntax_of(path, given)) return false;
 
+    const std::size_t last_slash = given.find_last_of('/');
+    const std::size_t name_start = last_slash == std::string::npos ? 0 : last_slash + 1;
     std::string resolved;
-    if (given.front() == '/') resolved = "/";
     bool beyond_existing = false;  // once a component is missing, the rest are taken as given
     std::size_t start = 0;
+    if (name_start > 0 && last_directory.known && given.compare(0, name_start, last_directory.given) == 0 &&
+        last_directory.given.size() == name_start) {
+        resolved = last_directory.resolved;
+        start = name_start;
+    } else if (given.front() == '/') {
+        resolved = "/";
+    }
     while (start < given.size()) {
+        if (start == name_start && name_start > 0 && !beyond_existing) {
+            last_directory.given.assign(given, 0, name_start);
+            last_directory.resolved = resolved;
+            last_directory.known = true;
+        }
         std::size_t end = given.find('/', start);
         if (end == std::string::npos) end = given.size();
         const std::string_view component = std::string_view(given).substr(start, end - start);
         start = end + 1;
-        if (component.empty()) continue;
-        if (beyond_existing || component == "." || component == "..") {
-            append_component(resolved, component);
-            continue;
-        }
-        std::string exact = resolved;
-        append_component(exact, component);
-        struct stat info;
-        if (syscalls().lstat(exact.c_str(), &info) == 0) {
-            resolved = std::move(exact);
-            continue;
-        }
-        const std::string match = errno == ENOENT ? case_blind_match(resolved, component) : std::string();
-        if (match.empty()) {
-            beyond_existing = true;
-            append_component(resolved, component);
-        } else {
-            append_component(resolved, match);
-        }
+        if (!component.empty()) resolve_component(resolved, component, beyond_existing);
     }
     if (given.back() == '/' && !resolved.empty() && resolved.back() != '/') resolved += '/';
     if (resolved.empty()) resolved.assign(1, '.');  // "./" and the like

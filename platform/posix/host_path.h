@@ -25,6 +25,9 @@ namespace platform::posix {
 // is empty or names an unmapped drive.
 bool host_path_of(const char* path, std::string& host);
 
+// The lookup remembers the last directory it resolved; this forgets it.
+void forget_resolved_directories();
+
 // The directory part of a host path, without its last separator: "/a/b" for
 // "/a/b/c", "/" for "/c", "." for "c".
 std::string host_directory_of(const std::string& host);

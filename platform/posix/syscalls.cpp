@@ -4,6 +4,7 @@
 #include "platform/posix/syscalls.h"
 
 #include "platform/posix/directory_spellings.h"
+#include "platform/posix/host_path.h"
 
 #include <array>
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace platform::posix {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(call::munmap) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(call::syncfs) + 1;
 
 struct injection {
     int calls = 0;      // made since the last reset
@@ -96,11 +97,22 @@ int counted_munmap(void* address, std::size_t length) {
     return injected_failure(call::munmap) ? -1 : ::munmap(address, length);
 }
 
+int counted_syncfs(int fd) {
+    if (injected_failure(call::syncfs)) return -1;
+#ifdef __linux__
+    return ::syncfs(fd);
+#else
+    (void)fd;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 constexpr syscall_table default_table = {
     counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
     counted_ftruncate, counted_flock, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
-    counted_start_writeback, counted_mmap, counted_munmap,
+    counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs,
 };
 
 syscall_table table = default_table;
@@ -121,6 +133,7 @@ void reset_syscalls() {
     injections = {};
     // What was learned through other calls may no longer hold.
     forget_directory_spellings();
+    forget_resolved_directories();
 }
 
 void fail_after(call which, int successes, int error) { inject(which, successes, error, false); }

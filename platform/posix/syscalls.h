@@ -71,6 +71,9 @@ struct syscall_table {
     int (*start_writeback)(int fd);
     void* (*mmap)(std::size_t length, int fd);  // a whole-file, read-only, shared mapping
     int (*munmap)(void* address, std::size_t length);
+    // Syncs the file system holding the descriptor's file (Linux's syncfs;
+    // fails with ENOSYS elsewhere).
+    int (*syncfs)(int fd);
 };
 
 // The table the layer calls through. Tests may replace entries.
@@ -83,7 +86,7 @@ void reset_syscalls();
 // One name per table entry, for fail_after and call_count.
 enum class call {
     open, close, read, write, lseek, fsync, ftruncate, flock, fstat, stat, lstat,
-    rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap,
+    rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs,
 };
 
 // Lets `successes` more calls of `which` through, then makes every later one

@@ -140,11 +140,27 @@ TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
     }
 }
 
+// The data directory's file system is synced as a whole; files elsewhere
+// (the own-directory areas here too, on a test machine) each by itself.
 TEST_F(RepairRun, AFailedSyncReplacesNothing) {
-    const sample::sample_bbs bbs = generate();
-    platform::posix::fail_after(call::fsync, 1, EIO);
-    EXPECT_EQ(run_repair(), 255);
-    expect_untouched(bbs);
+    const sample::sample_bbs bbs = generate(false);
+    const fs::path pristine = root_.string() + "-pristine";
+    fs::remove_all(pristine);
+    fs::copy(root_, pristine, fs::copy_options::recursive);
+    for (const call which : {call::fsync, call::syncfs}) {
+        SCOPED_TRACE(which == call::fsync ? "fsync" : "syncfs");
+        fs::remove_all(root_);
+        fs::copy(pristine, root_, fs::copy_options::recursive);
+        screen::reset_message_row();
+        platform::posix::reset_syscalls();
+        if (which == call::syncfs) platform::posix::fail_after(call::syncfs, 0, EIO);
+        else platform::posix::fail_after(call::fsync, 0, EIO);
+        EXPECT_EQ(run_repair(), 255);
+        expect_untouched(bbs);
+        EXPECT_NE(screen_row(12).find("Error writing"), std::string::npos) << screen_row(12);
+        EXPECT_FALSE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
+    }
+    fs::remove_all(pristine);
 }
 
 // The descriptor of EXTENDED.DAT, as the layer opened it, for stand-ins
@@ -207,7 +223,8 @@ fs::path changed_dir;
 bool extended_new_synced = false;
 
 // The BBS adds a record to a .DIR after the scan has read it: at the sync of
-// extended.new, the scan's last write, every .DIR has been read.
+// extended.new (or of its file system), after the scan's last write, every
+// .DIR has been read.
 TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
     const sample::sample_bbs bbs = generate();
     const auto empty_area = std::find_if(bbs.areas.begin(), bbs.areas.end(),
@@ -247,6 +264,15 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
                 std::ofstream(changed_dir, std::ios::binary | std::ios::app) << std::string(146, 'n');
             }
             return ::fsync(fd);
+        };
+        // Where the data directory's file system is synced as a whole, that
+        // sync stands in for extended.new's.
+        platform::posix::syscalls().syncfs = [](int fd) -> int {
+            if (!extended_new_synced) {
+                extended_new_synced = true;
+                std::ofstream(changed_dir, std::ios::binary | std::ios::app) << std::string(146, 'n');
+            }
+            return ::syncfs(fd);
         };
         EXPECT_EQ(run_repair(), 255);
         platform::posix::reset_syscalls();
