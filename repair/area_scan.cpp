@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include <strings.h>
 
 #include "repair/block_cleaning.h"
 #include "repair/data_files.h"
+#include "repair/output_window.h"
 #include "repair/pstring.h"
 #include "repair/read_only_check.h"
 #include "repair/run_failure.h"
@@ -20,6 +22,9 @@ namespace {
 // goes on, so that its sync at the end has little left to write.
 constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 
+// Records of a .DIR read at once.
+constexpr std::size_t records_per_read = output_window_size / file_record_size;
+
 // What the scan of one area needs besides the run state.
 struct scan_context {
     run_state& run;
@@ -30,6 +35,11 @@ struct scan_context {
     // where it cannot be mapped, and blocks are read through the stream.
     const platform::file_view* extended_view = nullptr;
     std::int64_t unsent_bytes = 0;  // written to extended.new since its last writeback
+    // Large reads of each .DIR and large writes of extended.new and each
+    // .NEW, in order, instead of a system call every few records.
+    output_window extended_out;
+    output_window new_out;
+    std::uint8_t dir_in[records_per_read * file_record_size];
     // Which journal entries may name the same .DIR: entries by a hash of
     // the .DIR's directory and name. Small (12 bytes or so an area), and a
     // hit is confirmed against the entry itself.
@@ -63,10 +73,11 @@ void write_block(scan_context& scan, const std::uint8_t* block, std::size_t size
         check_block(scan, block, size);
         return;
     }
-    write_or_fail(scan.run.extended_new, block, size, scan.extended_new_path.text);
+    window_put(scan.extended_out, block, size);
     scan.unsent_bytes += static_cast<std::int64_t>(size);
     if (scan.unsent_bytes < writeback_step) return;
     scan.unsent_bytes = 0;
+    window_flush(scan.extended_out);
     if (platform::stream_start_writeback(scan.run.extended_new) != 0) fail_writing(scan.extended_new_path.text);
 }
 
@@ -98,44 +109,49 @@ void copy_description(scan_context& scan, file_record& record) {
 
 // Writes a record to the .NEW; a check (no .NEW) compares it with the
 // record as read instead.
-void put_record(scan_context& scan, platform::stream* new_file, const char* new_path, const file_record& record,
-                const file_record& as_read) {
+void put_record(scan_context& scan, const file_record& record, const std::uint8_t* as_read) {
     if (scan.run.findings != nullptr) {
-        compare_output(*scan.run.findings, record.bytes, as_read.bytes, file_record_size);
+        compare_output(*scan.run.findings, record.bytes, as_read, file_record_size);
         return;
     }
-    write_or_fail(new_file, record.bytes, file_record_size, new_path);
+    window_put(scan.new_out, record.bytes, file_record_size);
 }
 
 // Copies every whole record of the open .DIR to the .NEW, renumbered, and a
-// trailing part-record unchanged so that no byte of the file is lost.
+// trailing part-record unchanged so that no byte of the file is lost. A
+// check (new_file nullptr) only compares.
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
     seek_or_fail(dir, 0, dir_path);
-    std::int32_t processed = 0;
+    if (new_file != nullptr) window_open(scan.new_out, new_file, new_path);
+    const auto whole_records = static_cast<std::size_t>(dir_length) / file_record_size;
     file_record record;
-    file_record as_read;
     char name[file_name_width];
-    while (dir_length - processed >= static_cast<std::int32_t>(file_record_size)) {
-        read_or_fail(dir, record.bytes, file_record_size, dir_path);
-        as_read = record;
-        pstring_copy(record.bytes + file_name_offset, file_name_width, name, sizeof name);
-        screen::print_at(7, 5, screen::light_grey, "%12s", name);
-        copy_description(scan, record);
-        processed += static_cast<std::int32_t>(file_record_size);
-        put_record(scan, new_file, new_path, record, as_read);
-        ++run.files_processed;
+    for (std::size_t done = 0; done < whole_records;) {
+        const std::size_t count = std::min(records_per_read, whole_records - done);
+        read_or_fail(dir, scan.dir_in, count * file_record_size, dir_path);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* as_read = scan.dir_in + i * file_record_size;
+            std::memcpy(record.bytes, as_read, file_record_size);
+            pstring_copy(record.bytes + file_name_offset, file_name_width, name, sizeof name);
+            screen::print_at(7, 5, screen::light_grey, "%12s", name);
+            copy_description(scan, record);
+            put_record(scan, record, as_read);
+            ++run.files_processed;
+        }
+        done += count;
     }
+    const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * file_record_size;
     if (run.findings != nullptr) {
-        if (dir_length != processed) ++run.findings->part_record_dirs;
+        if (rest > 0) ++run.findings->part_record_dirs;
         return;  // a part-record is copied unchanged
     }
-    const auto rest = static_cast<std::size_t>(dir_length - processed);
     if (rest > 0) {
         read_or_fail(dir, record.bytes, rest, dir_path);
-        write_or_fail(new_file, record.bytes, rest, new_path);
+        window_put(scan.new_out, record.bytes, rest);
     }
+    window_flush(scan.new_out);
 }
 
 std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
@@ -262,14 +278,19 @@ void begin_journal(scan_context& scan) {
 }  // namespace
 
 void scan_areas(run_state& run) {
-    scan_context scan{run, {}, {}, 0, nullptr, 0, {}};
+    // Large (three windows of 64 KiB), so not on the stack.
+    const std::unique_ptr<scan_context> context(new scan_context{run, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
+    scan_context& scan = *context;
     join_path(scan.extended_path, {run.data_dir, "extended.dat"});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
     path_buffer fbases_path;
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
     scan.extended_length = file_length(run.extended, scan.extended_path.text);
     scan.extended_view = platform::stream_view(run.extended);
-    if (run.findings == nullptr) begin_journal(scan);
+    if (run.findings == nullptr) {
+        window_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
+        begin_journal(scan);
+    }
 
     seek_or_fail(run.fbases, 0, fbases_path.text);
     screen::print_at(1, 4, screen::white, "Area:");
@@ -279,6 +300,7 @@ void scan_areas(run_state& run) {
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
     }
+    if (run.findings == nullptr) window_flush(scan.extended_out);
 }
 
 }  // namespace repair
