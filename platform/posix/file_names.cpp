@@ -42,12 +42,19 @@ int link_and_unlink(const char* from, const char* to) {
 int rename_file(const char* old_path, const char* new_path) {
     std::string from;
     std::string to;
-    if (!posix::host_path_of(old_path, from) || !posix::host_path_of(new_path, to)) return -1;
+    posix::entry_seen from_seen;
+    posix::entry_seen to_seen;
+    if (!posix::host_path_of(old_path, from, from_seen) || !posix::host_path_of(new_path, to, to_seen)) return -1;
     struct stat info;
-    if (syscalls().lstat(from.c_str(), &info) != 0) return -1;
+    if (from_seen.state == posix::entry_seen::missing ||
+        (from_seen.state == posix::entry_seen::unknown && syscalls().lstat(from.c_str(), &info) != 0)) {
+        errno = ENOENT;
+        return -1;
+    }
     // The lookup resolves new_path to any entry that matches it ignoring
     // case, so this finds "extended.dat" where EXTENDED.DAT is asked for.
-    if (syscalls().lstat(to.c_str(), &info) == 0) {
+    if (to_seen.state == posix::entry_seen::exists ||
+        (to_seen.state == posix::entry_seen::unknown && syscalls().lstat(to.c_str(), &info) == 0)) {
         errno = EEXIST;
         return -1;
     }

@@ -26,7 +26,17 @@ using posix::syscalls;
 
 bool stat_path(const char* path, struct stat& info) {
     std::string host;
-    return posix::host_path_of(path, host) && syscalls().stat(host.c_str(), &info) == 0;
+    posix::entry_seen seen;
+    if (!posix::host_path_of(path, host, seen)) return false;
+    if (seen.state == posix::entry_seen::missing) {
+        errno = ENOENT;
+        return false;
+    }
+    if (seen.state == posix::entry_seen::exists) {
+        info = seen.info;
+        return true;
+    }
+    return syscalls().stat(host.c_str(), &info) == 0;
 }
 
 // The value of the environment variable whose name equals `variable`

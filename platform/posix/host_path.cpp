@@ -58,22 +58,27 @@ void append_component(std::string& path, std::string_view component) {
 // Resolves one component below `resolved`: the entry of exactly that
 // spelling, else its case-blind match, else (and for every later component)
 // the spelling given.
-void resolve_component(std::string& resolved, std::string_view component, bool& beyond_existing) {
+void resolve_component(std::string& resolved, std::string_view component, bool& beyond_existing,
+                       entry_seen& seen) {
+    seen.state = entry_seen::unknown;
     if (beyond_existing || component == "." || component == "..") {
         append_component(resolved, component);
+        if (beyond_existing) seen.state = entry_seen::missing;
         return;
     }
     std::string exact = resolved;
     append_component(exact, component);
-    struct stat info;
-    if (syscalls().lstat(exact.c_str(), &info) == 0) {
+    if (syscalls().lstat(exact.c_str(), &seen.info) == 0) {
         resolved = std::move(exact);
+        if (!S_ISLNK(seen.info.st_mode)) seen.state = entry_seen::exists;
         return;
     }
-    const std::string match = errno == ENOENT ? case_blind_match(resolved, component) : std::string();
+    const bool absent = errno == ENOENT;
+    const std::string match = absent ? case_blind_match(resolved, component) : std::string();
     if (match.empty()) {
         beyond_existing = true;
         append_component(resolved, component);
+        if (absent) seen.state = entry_seen::missing;
     } else {
         append_component(resolved, match);
     }
@@ -94,6 +99,12 @@ resolved_directory last_directory;
 void forget_resolved_directories() { last_directory = {}; }
 
 bool host_path_of(const char* path, std::string& host) {
+    entry_seen seen;
+    return host_path_of(path, host, seen);
+}
+
+bool host_path_of(const char* path, std::string& host, entry_seen& seen) {
+    seen.state = entry_seen::unknown;
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
         return false;
@@ -123,7 +134,8 @@ bool host_path_of(const char* path, std::string& host) {
         if (end == std::string::npos) end = given.size();
         const std::string_view component = std::string_view(given).substr(start, end - start);
         start = end + 1;
-        if (!component.empty()) resolve_component(resolved, component, beyond_existing);
+        seen.state = entry_seen::unknown;  // only the last component's counts
+        if (!component.empty()) resolve_component(resolved, component, beyond_existing, seen);
     }
     if (given.back() == '/' && !resolved.empty() && resolved.back() != '/') resolved += '/';
     if (resolved.empty()) resolved.assign(1, '.');  // "./" and the like

@@ -25,6 +25,15 @@ namespace platform::posix {
 // is empty or names an unmapped drive.
 bool host_path_of(const char* path, std::string& host);
 
+// What the lookup learned of the entry the path names, so that a caller
+// needs no second look: `exists` with what lstat said of it (a link is
+// reported as unknown, as a stat would follow it), or `missing`.
+struct entry_seen {
+    enum { unknown, exists, missing } state = unknown;
+    struct stat info {};
+};
+bool host_path_of(const char* path, std::string& host, entry_seen& seen);
+
 // The lookup remembers the last directory it resolved; this forgets it.
 void forget_resolved_directories();
 
