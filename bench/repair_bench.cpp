@@ -1,114 +1,231 @@
-// Times a whole repair run of veltrask over a generated BBS and reports its
-// wall time and peak memory. Usage:
-//   repair_bench [--areas N] [--files N] [--runs N] [--program PATH]
-// The defaults are a large BBS: 100 areas and 50,000 files.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+// The benchmark. For each BBS shape it generates a tree once, then over
+// several rounds times three commands, each on a fresh copy of the tree:
+// the floor (cp -r of the tree and an fsync of every copied file), veltrask
+// without a terminal, and veltrask under an 80 x 25 pseudo-terminal. Every
+// veltrask run must exit with 0 and leave exactly the tree the generator
+// expects, or it is reported WRONG and not counted. It prints the medians,
+// the memory peaks and whether each target is met. bench/run builds it and
+// runs it. Usage:
+//   repair_bench [--runs N] [--shapes 500x2000,5000x200,50x2000] [--program PATH]
+// Exit code 0 when every run was right and every target met, 1 when not,
+// 2 for a bad command line, 130 when interrupted.
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
-#include "tools/file_tree.h"
-#include "tools/sample_bbs.h"
+#include "bench/interrupt.h"
+#include "bench/measure.h"
+#include "bench/report.h"
+#include "bench/shapes.h"
+#include "bench/trees.h"
 
 namespace {
 
-struct run_result {
-    int exit_code = -1;
-    double seconds = 0;
-    long peak_kib = 0;
+namespace fs = std::filesystem;
+using namespace bench;
+
+constexpr const char usage[] =
+    "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH]\n"
+    "  --runs N        rounds per shape, each running every command once (default 3)\n"
+    "  --shapes LIST   comma-separated AREASxFILES shapes (default 500x2000,5000x200,50x2000)\n"
+    "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n";
+
+struct bench_options {
+    int runs = 3;
+    std::vector<shape> shapes = standard_shapes();
+    std::string program = VELTRASK_EXE;
 };
 
-// Runs the program in `directory` without a terminal, its output discarded.
-run_result run_program(const std::string& program, const std::filesystem::path& directory) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();  // no controlling terminal: the screen goes to standard error
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "repair_bench: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+bench_options parse_options(int argc, char** argv) {
+    bench_options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) usage_error(flag + " wants a value");
+        const std::string value = argv[++i];
+        if (flag == "--runs") {
+            options.runs = std::atoi(value.c_str());
+            if (options.runs < 1) usage_error("--runs wants a positive number");
+        } else if (flag == "--shapes") {
+            try {
+                options.shapes = parse_shapes(value);
+            } catch (const std::invalid_argument& error) {
+                usage_error(error.what());
+            }
+        } else if (flag == "--program") {
+            options.program = value;
+        } else {
+            usage_error("unknown option " + flag);
+        }
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    run_result result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.peak_kib = usage.ru_maxrss;
+    // Absolute, since the program is started in the tree's root.
+    options.program = fs::absolute(options.program).string();
+    if (access(options.program.c_str(), X_OK) != 0) usage_error(options.program + " is not an executable file");
+    return options;
+}
+
+// A new folder below the temporary directory ($TMPDIR or /tmp), removed with
+// everything in it when the benchmark ends, however it ends.
+class work_folder {
+public:
+    work_folder() {
+        std::string name = (fs::temp_directory_path() / "veltrask-bench.XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a folder in " + name);
+        path_ = name;
+    }
+    ~work_folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    work_folder(const work_folder&) = delete;
+    work_folder& operator=(const work_folder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// What every run of one shape works with.
+struct shape_setup {
+    const bench_options& options;
+    fs::path work;
+    fs::path pristine;
+    fs::path expected;
+};
+
+enum class command { floor, no_terminal, terminal };
+
+// The order of the three commands in a round; each round starts one later,
+// so that no command always follows the same one.
+std::array<command, 3> round_order(int round) {
+    std::array<command, 3> order = {command::floor, command::no_terminal, command::terminal};
+    std::rotate(order.begin(), order.begin() + round % 3, order.end());
+    return order;
+}
+
+// A fresh copy of the pristine tree, and no dirty page left on the file
+// system, so that the timed command does not share the disk with writeback.
+fs::path fresh_copy(const shape_setup& setup) {
+    const fs::path copy = setup.work / "run";
+    copy_tree(setup.pristine, copy);
+    sync_file_system(setup.work);
+    return copy;
+}
+
+void time_floor(const shape_setup& setup, int round, shape_result& result) {
+    const fs::path copy = fresh_copy(setup);
+    const fs::path destination = setup.work / "floor";
+    const double seconds = run_floor(copy, destination);
+    result.floor_seconds.push_back(seconds);
+    std::printf("  round %d  floor        %8.3f s\n", round + 1, seconds);
+    fs::remove_all(destination);
+    fs::remove_all(copy);
+}
+
+// The first few differences, and how many more there are.
+void print_differences(const std::vector<std::string>& differences) {
+    constexpr std::size_t shown = 10;
+    for (std::size_t i = 0; i < differences.size() && i < shown; ++i) std::printf("    %s\n", differences[i].c_str());
+    if (differences.size() > shown) std::printf("    and %zu more differences\n", differences.size() - shown);
+}
+
+void time_veltrask(const shape_setup& setup, int round, terminal mode, shape_result& result) {
+    const fs::path copy = fresh_copy(setup);
+    const program_run run = run_program(setup.options.program, copy, mode);
+    stop_if_interrupted();
+    const std::vector<std::string> differences =
+        run.exit_code == 0 ? compare_trees(setup.expected, copy) : std::vector<std::string>{};
+    const bool right = run.exit_code == 0 && differences.empty();
+    std::printf("  round %d  %-12s %8.3f s  RssAnon %.2f MiB  VmHWM %.2f MiB  %s\n", round + 1,
+                mode == terminal::pseudo ? "pty" : "no terminal", run.seconds, run.peak_rss_anon_kib / 1024.0,
+                run.peak_hwm_kib / 1024.0, right ? "ok" : "WRONG");
+    if (run.exit_code != 0) std::printf("    exit code %d\n", run.exit_code);
+    print_differences(differences);
+    if (right) {
+        (mode == terminal::pseudo ? result.terminal_seconds : result.no_terminal_seconds).push_back(run.seconds);
+        result.peak_rss_anon_kib = std::max(result.peak_rss_anon_kib, run.peak_rss_anon_kib);
+        result.peak_hwm_kib = std::max(result.peak_hwm_kib, run.peak_hwm_kib);
+    } else {
+        ++result.wrong_runs;
+    }
+    fs::remove_all(copy);
+}
+
+shape_result measure_shape(const shape& bbs, const bench_options& options, const fs::path& work) {
+    const shape_setup setup{options, work, work / "pristine", work / "expected"};
+    std::printf("%s: %d areas x %d records%s\n", bbs.name.c_str(), bbs.areas, bbs.files_per_area,
+                bbs.dirs_in_data_folder ? ", every .DIR in the data directory" : "");
+    std::fflush(stdout);
+    const auto generating = std::chrono::steady_clock::now();
+    write_shape_trees(bbs, setup.pristine, setup.expected);
+    shape_result result;
+    result.measured = bbs;
+    result.tree_bytes = tree_bytes(setup.pristine);
+    std::printf("  %.1f MB tree and its expected repair written in %.1f s\n",
+                static_cast<double>(result.tree_bytes) / 1e6,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - generating).count());
+    for (int round = 0; round < options.runs; ++round) {
+        for (const command next : round_order(round)) {
+            stop_if_interrupted();
+            if (next == command::floor) time_floor(setup, round, result);
+            if (next == command::no_terminal) time_veltrask(setup, round, terminal::none, result);
+            if (next == command::terminal) time_veltrask(setup, round, terminal::pseudo, result);
+            std::fflush(stdout);
+        }
+    }
+    fs::remove_all(setup.pristine);
+    fs::remove_all(setup.expected);
     return result;
+}
+
+int run_benchmark(const bench_options& options) {
+    const auto start = std::chrono::steady_clock::now();
+    const work_folder work;
+    std::printf("veltrask benchmark: %s, %d round%s per shape, trees in %s\n", options.program.c_str(), options.runs,
+                options.runs == 1 ? "" : "s", work.path().c_str());
+    if (options.runs < 3) std::printf("(fewer than 3 rounds: the medians are rough)\n");
+    std::vector<shape_result> results;
+    for (const shape& bbs : options.shapes) results.push_back(measure_shape(bbs, options, work.path()));
+
+    print_table(results);
+    const bool targets_met = print_targets(results);
+    int wrong = 0;
+    for (const shape_result& result : results) wrong += result.wrong_runs;
+    if (wrong > 0) std::printf("\n%d WRONG run%s: not counted above\n", wrong, wrong == 1 ? "" : "s");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("\nthe benchmark took %.0f s (%.1f minutes)\n", seconds, seconds / 60);
+    return targets_met && wrong == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    sample::sample_options options;
-    options.areas = 100;
-    options.files = 50000;
-    options.orphans = 20000;
-    options.seed = 42;
-    int runs = 3;
-    std::string program = VELTRASK_EXE;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--areas") options.areas = std::atoi(argv[i + 1]);
-        else if (flag == "--files") options.files = std::atoi(argv[i + 1]);
-        else if (flag == "--runs") runs = std::atoi(argv[i + 1]);
-        else if (flag == "--program") program = argv[i + 1];
-        else {
-            std::fprintf(stderr, "unknown option %s\n", flag.c_str());
-            return 2;
-        }
+    const bench_options options = parse_options(argc, argv);
+    install_interrupt_handlers();
+    try {
+        return run_benchmark(options);
+    } catch (const interrupted_error&) {
+        std::fprintf(stderr, "repair_bench: interrupted; temporary trees removed\n");
+        return 130;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "repair_bench: %s\n", error.what());
+        return 1;
     }
-
-    // Relative directories, so that the same options give the same bytes in
-    // any folder.
-    options.data_dir_string = "DATA/";
-    options.area_dir_prefix = "AREAS/";
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("veltrask-bench-" + std::to_string(getpid()));
-    const std::filesystem::path reference = root.string() + "-reference";
-    std::printf("%d areas, %d files, %d runs of %s\n", options.areas, options.files, runs, program.c_str());
-    int failures = 0;
-    for (int run = 0; run < runs; ++run) {
-        std::filesystem::remove_all(root);
-        // The tree is written by a child process, so that the program started
-        // afterwards is forked from a small process and its peak memory is its own.
-        options.out = root;
-        const pid_t writer = fork();
-        if (writer == 0) {
-            sample::generate(options);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(writer, &status, 0);
-        const run_result result = run_program(program, root);
-
-        // The check runs in a child too, so that this process stays small.
-        const pid_t checker = fork();
-        if (checker == 0) {
-            std::filesystem::remove_all(reference);
-            options.out = reference;
-            const sample::repair_expectation expected = sample::expect_repair(sample::generate(options));
-            _exit(sample::read_tree(root) == expected.tree_after ? 0 : 1);
-        }
-        waitpid(checker, &status, 0);
-        const bool matches = result.exit_code == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!matches) ++failures;
-        std::printf("run %d: exit %d, %.3f s, peak %ld KiB, output %s\n", run + 1, result.exit_code, result.seconds,
-                    result.peak_kib, matches ? "as expected" : "WRONG");
-    }
-    std::filesystem::remove_all(reference);
-    std::filesystem::remove_all(root);
-    return failures == 0 ? 0 : 1;
 }

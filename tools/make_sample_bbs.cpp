@@ -36,6 +36,8 @@ constexpr const char usage[] =
     "                            fewer with fewer areas)\n"
     "  --empty-areas N           areas with an empty .DIR (default 1, none with one area)\n"
     "  --orphans N               blocks that no record points to (default 40)\n"
+    "  --described-percent N     share of the records that point to a block, 0 to 100\n"
+    "                            (default 75)\n"
     "  --bad-index-records N     records whose desc_index lies outside EXTENDED.DAT\n"
     "  --truncated-last-block    EXTENDED.DAT ends inside a referenced block\n"
     "  --partial-record-areas N  .DIR files that end in part of a record\n"
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
             options.empty_areas = small_number(argv[i], value());
         } else if (option == "--orphans") {
             options.orphans = small_number(argv[i], value());
+        } else if (option == "--described-percent") {
+            options.described_percent = small_number(argv[i], value());
         } else if (option == "--bad-index-records") {
             options.bad_index_records = small_number(argv[i], value());
         } else if (option == "--truncated-last-block") {

@@ -116,6 +116,28 @@ std::vector<area_plan> plan_areas(sample_random& random, const sample_options& o
     return areas;
 }
 
+// What a record's desc_index points to.
+enum class description_kind { none, shared, zero_filled, own };
+
+// Draws a record's description kind. The roll is in basis points: the same
+// draw gives below(10000) / 100 == below(100), so with 75 % described the
+// records come out as they always have (rolls 0-24 none, 25-27 shared, 28-29
+// zero-filled, the rest own). Other shares scale the shared and zero-filled
+// parts with the described part: 3/75 and 2/75 of it.
+description_kind roll_description(sample_random& random, int described_percent) {
+    constexpr std::uint64_t reference_percent = 75, shared_points = 3, zero_filled_points = 2;
+    const auto described = static_cast<std::uint64_t>(described_percent);
+    const std::uint64_t roll = random.below(10000);
+    const std::uint64_t none_below = (100 - described) * 100;
+    if (roll < none_below) return description_kind::none;
+    // The roll's place in the described part, scaled to the 75 % reference:
+    // place * 75 / described < points * 100 without a division.
+    const std::uint64_t scaled_place = (roll - none_below) * reference_percent;
+    if (scaled_place < shared_points * 100 * described) return description_kind::shared;
+    if (scaled_place < (shared_points + zero_filled_points) * 100 * described) return description_kind::zero_filled;
+    return description_kind::own;
+}
+
 // One description, written into a zero-filled block: some lines of text, then
 // one of the shapes a long-used EXTENDED.DAT shows after them.
 // A full description has text on every line.
@@ -211,6 +233,8 @@ void check_options(const sample_options& options) {
     require(*options.empty_areas >= 0 && *options.empty_areas <= options.areas,
             "--empty-areas must lie between 0 and --areas");
     require(options.orphans >= 0, "--orphans must not be negative");
+    require(options.described_percent >= 0 && options.described_percent <= 100,
+            "--described-percent must lie between 0 and 100");
     require(options.bad_index_records >= 0 && options.bad_index_records <= options.files,
             "--bad-index-records must lie between 0 and --files");
     require(options.partial_record_areas >= 0, "--partial-record-areas must not be negative");
@@ -256,14 +280,24 @@ sample_bbs generate(const sample_options& asked) {
     std::vector<bool> zero_block;
     for (std::size_t r = 0; r < record_block.size(); ++r) {
         if (bad_record[r]) continue;
-        const auto roll = random.below(100);
-        if (roll < 25) continue;
-        if (roll < 28 && !zero_block.empty()) {
-            record_block[r] = static_cast<std::int32_t>(random.below(zero_block.size()));
-            continue;
+        switch (roll_description(random, options.described_percent)) {
+            case description_kind::none:
+                continue;
+            case description_kind::shared:
+                if (!zero_block.empty()) {
+                    record_block[r] = static_cast<std::int32_t>(random.below(zero_block.size()));
+                    continue;
+                }
+                zero_block.push_back(true);  // no earlier block to share: a zero-filled one of its own
+                break;
+            case description_kind::zero_filled:
+                zero_block.push_back(true);
+                break;
+            case description_kind::own:
+                zero_block.push_back(false);
+                break;
         }
-        record_block[r] = static_cast<std::int32_t>(zero_block.size());
-        zero_block.push_back(roll < 30);
+        record_block[r] = static_cast<std::int32_t>(zero_block.size() - 1);
     }
     const std::size_t referenced = zero_block.size();
     for (int i = 0; i < options.orphans; ++i) zero_block.push_back(random.chance(15));

@@ -57,6 +57,10 @@ struct sample_options {
     // Areas with an empty .DIR. Unset: 1, none when there is only one area.
     std::optional<int> empty_areas;
     int orphans = 40;       // blocks no record points to (a few zero-filled)
+    // Share of the records (bad-index records aside) that point to a block,
+    // 0 to 100. Of those, about one in 25 shares an earlier record's block
+    // and one in 38 points to a block zero-filled when its file was deleted.
+    int described_percent = 75;
 
     // Faults, all off by default.
     int bad_index_records = 0;          // desc_index wholly outside EXTENDED.DAT
