@@ -68,12 +68,18 @@ void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size
     compare_output(*scan.run.findings, block, live, size);
 }
 
-void write_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+// Where the next block of extended.new is made: in its window, so that it
+// is copied once; a check makes it in `own` instead.
+std::uint8_t* next_block_room(scan_context& scan, std::uint8_t* own, std::size_t size) {
+    return scan.run.findings != nullptr ? own : window_reserve(scan.extended_out, size);
+}
+
+// The block made in next_block_room is complete.
+void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size) {
     if (scan.run.findings != nullptr) {
         check_block(scan, block, size);
         return;
     }
-    window_put(scan.extended_out, block, size);
     scan.unsent_bytes += static_cast<std::int64_t>(size);
     if (scan.unsent_bytes < writeback_step) return;
     scan.unsent_bytes = 0;
@@ -85,59 +91,55 @@ void write_block(scan_context& scan, const std::uint8_t* block, std::size_t size
 // the block's new number. A block wholly outside EXTENDED.DAT leaves the
 // record without a description; a block cut short by the end of the file is
 // completed with zero bytes, never with bytes of another block.
-void copy_description(scan_context& scan, file_record& record) {
+void copy_description(scan_context& scan, std::uint8_t* record) {
     run_state& run = scan.run;
-    const std::int32_t index = desc_index(record);
+    std::uint8_t* index_field = record + desc_index_offset;
+    const std::int32_t index = read_le32(index_field);
     if (index == no_description) return;
     const std::size_t size = block_size(run.lines_per_desc);
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
     if (index < 0 || offset >= scan.extended_length) {
         if (run.findings != nullptr) ++run.findings->blocks_outside;
-        set_desc_index(record, no_description);
+        write_le32(index_field, no_description);
         return;
     }
     if (run.findings != nullptr) note_block_reference(*run.findings, index);
-    std::uint8_t block[max_block_size] = {};
+    std::uint8_t own[max_block_size];
+    std::uint8_t* block = next_block_room(scan, own, size);
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
     read_block(scan, offset, block, available);
+    std::memset(block + available, 0, size - available);
     clean_block(block, run.lines_per_desc);
     ++run.files_described;
-    write_block(scan, block, size);
-    set_desc_index(record, run.next_block);
+    block_made(scan, block, size);
+    write_le32(index_field, run.next_block);
     ++run.next_block;
 }
 
-// Writes a record to the .NEW; a check (no .NEW) compares it with the
-// record as read instead.
-void put_record(scan_context& scan, const file_record& record, const std::uint8_t* as_read) {
-    if (scan.run.findings != nullptr) {
-        compare_output(*scan.run.findings, record.bytes, as_read, file_record_size);
-        return;
-    }
-    window_put(scan.new_out, record.bytes, file_record_size);
-}
-
 // Copies every whole record of the open .DIR to the .NEW, renumbered, and a
-// trailing part-record unchanged so that no byte of the file is lost. A
-// check (new_file nullptr) only compares.
+// trailing part-record unchanged so that no byte of the file is lost. Each
+// record is made in the .NEW's window; a check (new_file nullptr) makes it
+// in a buffer of its own and compares it with the record as read.
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
+    const bool checking = run.findings != nullptr;
     seek_or_fail(dir, 0, dir_path);
-    if (new_file != nullptr) window_open(scan.new_out, new_file, new_path);
+    if (!checking) window_open(scan.new_out, new_file, new_path);
     const auto whole_records = static_cast<std::size_t>(dir_length) / file_record_size;
-    file_record record;
+    file_record own;
     char name[file_name_width];
     for (std::size_t done = 0; done < whole_records;) {
         const std::size_t count = std::min(records_per_read, whole_records - done);
         read_or_fail(dir, scan.dir_in, count * file_record_size, dir_path);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* as_read = scan.dir_in + i * file_record_size;
-            std::memcpy(record.bytes, as_read, file_record_size);
-            pstring_copy(record.bytes + file_name_offset, file_name_width, name, sizeof name);
+            std::uint8_t* record = checking ? own.bytes : window_reserve(scan.new_out, file_record_size);
+            std::memcpy(record, as_read, file_record_size);
+            pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
             screen::print_at(7, 5, screen::light_grey, "%12s", name);
             copy_description(scan, record);
-            put_record(scan, record, as_read);
+            if (checking) compare_output(*run.findings, record, as_read, file_record_size);
             ++run.files_processed;
         }
         done += count;
@@ -147,10 +149,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
         if (rest > 0) ++run.findings->part_record_dirs;
         return;  // a part-record is copied unchanged
     }
-    if (rest > 0) {
-        read_or_fail(dir, record.bytes, rest, dir_path);
-        window_put(scan.new_out, record.bytes, rest);
-    }
+    if (rest > 0) read_or_fail(dir, window_reserve(scan.new_out, rest), rest, dir_path);
     window_flush(scan.new_out);
 }
 

@@ -1,7 +1,5 @@
 #include "repair/output_window.h"
 
-#include <cstring>
-
 #include "repair/data_files.h"
 #include "repair/run_failure.h"
 
@@ -13,11 +11,12 @@ void window_open(output_window& window, platform::stream* file, const char* path
     window.used = 0;
 }
 
-void window_put(output_window& window, const void* data, std::size_t size) {
+std::uint8_t* window_reserve(output_window& window, std::size_t size) {
     if (size > output_window_size) fail_writing(window.path);
     if (size > output_window_size - window.used) window_flush(window);
-    std::memcpy(window.bytes + window.used, data, size);
+    std::uint8_t* room = window.bytes + window.used;
     window.used += size;
+    return room;
 }
 
 void window_flush(output_window& window) {

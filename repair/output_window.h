@@ -21,9 +21,10 @@ struct output_window {
 
 // Starts gathering for `file`; the window must be empty.
 void window_open(output_window& window, platform::stream* file, const char* path);
-// Appends `size` bytes (at most the window's size), writing the window out
-// first when they would not fit.
-void window_put(output_window& window, const void* data, std::size_t size);
+// Room for the next `size` bytes (at most the window's size), writing the
+// window out first when they would not fit. The caller fills them before
+// the window is next written out.
+std::uint8_t* window_reserve(output_window& window, std::size_t size);
 // Writes out what the window holds.
 void window_flush(output_window& window);
 

@@ -10,19 +10,9 @@ cell_grid::cell_grid(int columns, int rows, std::uint8_t attribute)
       rows_(std::max(rows, 1)),
       cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), cell{' ', attribute}) {}
 
-bool cell_grid::contains(int column, int row) const {
-    return column >= 0 && column < columns_ && row >= 0 && row < rows_;
-}
-
 cell cell_grid::at(int column, int row) const {
     if (!contains(column, row)) return cell{};
     return cells_[static_cast<std::size_t>(row) * columns_ + column];
-}
-
-void cell_grid::set(int column, int row, cell value) {
-    if (!contains(column, row)) return;
-    cells_[static_cast<std::size_t>(row) * columns_ + column] = value;
-    ++generation_;
 }
 
 void cell_grid::scroll_up(std::uint8_t attribute) {

@@ -23,10 +23,18 @@ public:
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
-    bool contains(int column, int row) const;
+    bool contains(int column, int row) const {
+        return column >= 0 && column < columns_ && row >= 0 && row < rows_;
+    }
 
     cell at(int column, int row) const;
-    void set(int column, int row, cell value);
+    // Here, so that writing text costs no call a cell.
+    void set(int column, int row, cell value) {
+        if (!contains(column, row)) return;
+        cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)] =
+            value;
+        ++generation_;
+    }
     // Every row moves up one; the last row becomes blanks in `attribute`.
     void scroll_up(std::uint8_t attribute);
     void fill(cell value);

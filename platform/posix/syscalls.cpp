@@ -91,7 +91,13 @@ int counted_start_writeback(int fd) {
 #endif
 }
 void* counted_mmap(std::size_t length, int fd) {
-    return injected_failure(call::mmap) ? MAP_FAILED : ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    if (injected_failure(call::mmap)) return MAP_FAILED;
+#ifdef MAP_POPULATE
+    // Every page mapped at once, instead of a fault every few pages.
+    return ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+#else
+    return ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+#endif
 }
 int counted_munmap(void* address, std::size_t length) {
     return injected_failure(call::munmap) ? -1 : ::munmap(address, length);
