@@ -3,6 +3,7 @@
 // seam: whatever fails, the user's EXTENDED.DAT and .DIR files are never left
 // replaced by an incomplete file or beside files of the other generation.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -188,6 +189,29 @@ TEST_F(RepairRun, AFailedReadOfExtendedDatReplacesNothing) {
     EXPECT_NE(extended_fd, -1);
     expect_untouched(bbs);
     EXPECT_NE(screen_row(11).find("Error reading"), std::string::npos) << screen_row(11);
+}
+
+fs::path extended_to_cut;
+
+// Another program, which takes no lock, empties EXTENDED.DAT while the scan
+// copies blocks from its mapping (here: when the scan opens its first .NEW).
+TEST_F(RepairRun, ExtendedDatCutShortDuringTheScanIsAReadErrorNotACrash) {
+    const sample::sample_bbs bbs = generate(false);
+    extended_to_cut = bbs.path_of(bbs.extended_file);
+    platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
+        if ((flags & O_CREAT) != 0 && fs::path(path).extension() == ".NEW" && !extended_to_cut.empty()) {
+            if (truncate(extended_to_cut.c_str(), 0) != 0) return -1;
+            extended_to_cut.clear();
+        }
+        return platform::posix::real_open(path, flags, mode);
+    };
+    EXPECT_EQ(run_repair(), 255);
+    EXPECT_TRUE(extended_to_cut.empty());
+    EXPECT_EQ(screen_row(11), "Error reading \"DATA/extended.dat\"." + std::string(80 - 34, ' '));
+    sample::sample_bbs cut = bbs;
+    cut.files[bbs.extended_file].clear();
+    expect_untouched(cut);
+    EXPECT_FALSE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
 }
 
 // The first rename commits the journal; then EXTENDED.DAT and every
