@@ -197,7 +197,8 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
         return abandon_open(fd);
     }
     if (syscalls().flock(fd, lock | LOCK_NB) != 0) return abandon_open(fd);
-    if (parsed.create_and_cut && syscalls().ftruncate(fd, 0) != 0) return abandon_open(fd);
+    // A file that is empty already (one just created) needs no cut.
+    if (parsed.create_and_cut && info.st_size != 0 && syscalls().ftruncate(fd, 0) != 0) return abandon_open(fd);
 
     stream* s = new (std::nothrow) stream;
     if (s == nullptr) {
