@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +40,20 @@ struct display_state {
 };
 
 display_state the_display;
+
+// The time for the frame limit. A change of the grid asks for it every time,
+// up to a million times a second, and a precise clock can cost more than the
+// change itself (in a virtual machine especially); a clock of a few
+// milliseconds' resolution is plenty for frames 33 ms apart.
+std::chrono::steady_clock::time_point frame_clock_now() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                                     std::chrono::nanoseconds(now.tv_nsec));
+#endif
+    return std::chrono::steady_clock::now();
+}
 
 // The terminal as the signal handler sees it; -1 when there is nothing to restore.
 volatile std::sig_atomic_t signal_terminal_fd = -1;
@@ -143,14 +158,14 @@ cell_grid& display_grid() {
 
 void display_changed() {
     if (!renders()) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = frame_clock_now();
     // The first frame goes at once; later ones (also after a failed write) wait their turn.
     if (the_display.frame_sent && now - the_display.last_frame < frame_interval) return;
     send_frame(now);
 }
 
 void display_flush() {
-    if (renders()) send_frame(std::chrono::steady_clock::now());
+    if (renders()) send_frame(frame_clock_now());
 }
 
 void display_close() {
