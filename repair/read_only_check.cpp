@@ -6,6 +6,7 @@
 #include "repair/area_scan.h"
 #include "repair/data_files.h"
 #include "repair/path_buffer.h"
+#include "repair/run_driver.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
 #include "repair/statistics.h"
@@ -17,16 +18,6 @@ namespace repair {
 namespace {
 
 constexpr int exit_would_change = 1;
-
-void open_for_check(run_state& run) {
-    path_buffer path;
-    join_path(path, {run.data_dir, "FBASES.DAT"});
-    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
-    run.area_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_length(run.fbases, path.text)) /
-                                               area_record_size);
-    join_path(path, {run.data_dir, "extended.dat"});
-    run.extended = open_or_fail(path.text, "rb", platform::deny_none);
-}
 
 void close_after_check(run_state& run) {
     path_buffer extended, fbases;
@@ -100,7 +91,8 @@ void run_check(run_state& run) {
     findings.journal_left = interrupted_swap_exists(run);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
-    open_for_check(run);
+    // Read only, so others may read it meanwhile.
+    open_areas_and_descriptions(run, platform::deny_none);
     scan_areas(run);
     close_after_check(run);
     show_statistics(run);

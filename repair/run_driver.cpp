@@ -93,14 +93,9 @@ void read_data_dir(run_state& run) {
 
 // Opens FBASES.DAT, EXTENDED.DAT and extended.new and counts the areas.
 void open_data_files(run_state& run) {
+    open_areas_and_descriptions(run, platform::deny_read_write);
     path_buffer path;
-    join_path(path, {run.data_dir, "FBASES.DAT"});
-    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
-    // A partial record at the end does not count.
-    run.area_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_length(run.fbases, path.text)) /
-                                               area_record_size);
     join_path(path, {run.data_dir, "extended.dat"});
-    run.extended = open_or_fail(path.text, "rb", platform::deny_read_write);
     if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(path.text);
     // Without a watch (another host), every new file is synced by itself.
     join_path(path, {run.data_dir, "."});
@@ -130,6 +125,17 @@ void close_data_files(run_state& run) {
 }
 
 }  // namespace
+
+void open_areas_and_descriptions(run_state& run, int extended_sharing) {
+    path_buffer path;
+    join_path(path, {run.data_dir, "FBASES.DAT"});
+    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
+    // A partial record at the end does not count.
+    run.area_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_length(run.fbases, path.text)) /
+                                               area_record_size);
+    join_path(path, {run.data_dir, "extended.dat"});
+    run.extended = open_or_fail(path.text, "rb", extended_sharing);
+}
 
 void run(int argc, char** argv) {
     const command_line arguments = parse_command_line(argc, argv);

@@ -4,6 +4,13 @@
 
 namespace repair {
 
+struct run_state;
+
+// Opens FBASES.DAT (deny none) and counts its whole area records, and opens
+// EXTENDED.DAT for reading with `extended_sharing`: the repair denies others
+// the file, the read-only check shares it.
+void open_areas_and_descriptions(run_state& run, int extended_sharing);
+
 // Never returns: the run ends with exit code 0 after the replacement, or in
 // the message area with the failure's exit code.
 [[noreturn]] void run(int argc, char** argv);

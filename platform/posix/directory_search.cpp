@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/directory_listing.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/name_match.h"
 #include "platform/posix/syscalls.h"
@@ -106,22 +107,11 @@ bool describe_entry(const std::string& directory, const char* name, int attribut
 // Every entry of `directory` that matches; false when it cannot be read.
 bool read_matches(const std::string& directory, const std::string& pattern, int attributes,
                   std::vector<found_entry>& entries) {
-    DIR* listing = syscalls().opendir(directory.c_str());
-    if (listing == nullptr) return false;
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = syscalls().readdir(listing);
-        if (entry == nullptr) {
-            ok = errno == 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (!posix::name_matches_pattern(entry->d_name, pattern)) continue;
+    const bool ok = posix::for_each_entry(directory, [&](const char* name) {
+        if (!posix::name_matches_pattern(name, pattern)) return;
         found_entry found;
-        if (describe_entry(directory, entry->d_name, attributes, found)) entries.push_back(std::move(found));
-    }
-    syscalls().closedir(listing);
+        if (describe_entry(directory, name, attributes, found)) entries.push_back(std::move(found));
+    });
     std::sort(entries.begin(), entries.end(),
               [](const found_entry& a, const found_entry& b) { return a.name < b.name; });
     return ok;

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include "platform/posix/host_path.h"
+#include "platform/posix/directory_listing.h"
 #include "platform/posix/name_match.h"
 #include "platform/posix/syscalls.h"
 
@@ -75,23 +74,13 @@ std::string_view name_at(const learned_directory& directory, std::uint32_t offse
 }
 
 bool list_directory(learned_directory& directory) {
-    DIR* listing = syscalls().opendir(directory_or_current(directory.path));
-    if (listing == nullptr) return false;
     directory.names.clear();
     directory.order.clear();
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = syscalls().readdir(listing);
-        if (entry == nullptr) {
-            ok = errno == 0;
-            break;
-        }
+    const bool ok = for_each_entry(directory.path, [&](const char* name) {
         directory.order.push_back(static_cast<std::uint32_t>(directory.names.size()));
-        directory.names.append(entry->d_name);
+        directory.names.append(name);
         directory.names.push_back('\0');
-    }
-    syscalls().closedir(listing);
+    });
     std::sort(directory.order.begin(), directory.order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return sorts_before(name_at(directory, a), name_at(directory, b));
     });
