@@ -178,6 +178,9 @@ void remember_area(scan_context& scan, const journal_entry& entry) {
     journal_file& journal = scan.run.journal;
     const std::uint64_t hash = name_hash(entry.directory, entry.live.text);
     const auto [first, last] = scan.entries_by_name.equal_range(hash);
+    // Reading it back writes out what it holds first; a failure there is a
+    // failed write.
+    if (first != last && platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
     for (auto candidate = first; candidate != last; ++candidate) {
         journal_entry known;
         if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
@@ -299,7 +302,12 @@ void scan_areas(run_state& run) {
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
     }
-    if (run.findings == nullptr) window_flush(scan.extended_out);
+    if (run.findings == nullptr) {
+        window_flush(scan.extended_out);
+        // The draft is read back before the swap; what it still holds goes
+        // out now, so that a full disk shows as the failed write it is.
+        if (platform::stream_start_writeback(run.journal.file) != 0) fail_writing(run.journal.path.text);
+    }
 }
 
 }  // namespace repair

@@ -40,8 +40,36 @@ void failure_message_of(const journal_entry& entry, std::int32_t index, path_buf
     fail_entry(entry, index, reason.text);
 }
 
+// Before the journal is committed nothing has been changed, so a journal
+// that cannot be read back ends the run as any read error does.
 void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
     if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+}
+
+// Once the journal is committed and a rename may have been made, it stays
+// for the next run, which finishes the swap from it.
+[[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
+    path_buffer reason;
+    format_message(reason, "Error reading \"%s\".", journal.path.text);
+    screen::show_message(reason.text, screen::message_show, 0);
+    screen::show_message("The swap is not finished; the next run of VELTRASK finishes it.",
+                         screen::message_show_and_end, exit_failed);
+    platform::end_program(exit_failed);  // not reached: mode 1 ends the program
+}
+
+// Reads an entry of the committed journal, and once more through a fresh
+// open when that fails: a swap that cannot read its own journal can neither
+// go on nor be put back.
+bool read_committed(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (journal_read(journal, index, entry)) return true;
+    const std::int32_t count = journal.count;
+    const path_buffer path = journal.path;
+    journal_close(journal);
+    return journal_open(journal, path.text) && journal.count == count && journal_read(journal, index, entry);
+}
+
+void read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!read_committed(journal, index, entry)) fail_unfinished_swap(journal);
 }
 
 bool same_stamp(const char* path, const platform::file_stamp& expected) {
@@ -130,7 +158,7 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
     bool all_back = true;
     journal_entry entry;
     for (std::int32_t i = failed_half_done ? failed : failed - 1; i >= 0; --i) {
-        read_entry(journal, i, entry);
+        read_committed_entry(journal, i, entry);
         if (entry.kind != journal_kind::swap) continue;
         const bool whole = i != failed;
         if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
@@ -151,9 +179,17 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
 
 void swap_all(journal_file& journal, const char* data_dir) {
     journal_entry entry;
+    bool renamed_any = false;
     for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
+        if (!read_committed(journal, i, entry)) {
+            if (renamed_any) fail_unfinished_swap(journal);
+            // Nothing renamed yet: the journal goes, and the old set stands.
+            journal_close(journal);
+            if (!journal_remove(data_dir)) fail_unfinished_swap(journal);
+            fail_reading(journal.path.text);
+        }
         if (entry.kind != journal_kind::swap) continue;
+        renamed_any = true;
         show_swap_paths(entry.live.text, entry.backup.text);
         if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
             undo_swaps(journal, i, false, data_dir);
@@ -174,7 +210,7 @@ void finish_swap(journal_file& journal, const char* data_dir) {
     journal_entry entry;
     directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
+        read_committed_entry(journal, i, entry);
         if (entry.kind != journal_kind::swap || sync_directory_once(syncs, entry)) continue;
         path_buffer reason;
         format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
@@ -184,7 +220,7 @@ void finish_swap(journal_file& journal, const char* data_dir) {
     }
     journal_close(journal);
     if (!journal_remove(data_dir)) {
-        screen::show_message("The files were replaced, but the swap journal could not be deleted.",
+        screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
                              screen::message_show_and_end, exit_failed);
     }
 }

@@ -97,7 +97,14 @@ void finish_pairs(journal_file& journal) {
     journal_entry entry;
     directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
+        // Every entry was read once already; renames may have been made since.
+        if (!journal_read(journal, i, entry)) {
+            path_buffer reason;
+            format_message(reason, "Error reading the swap journal \"%s\".", journal.path.text);
+            screen::show_message(reason.text, screen::message_show, 0);
+            screen::show_message("The swap journal stays; the next run tries again.  Aborting...",
+                                 screen::message_show_and_end, exit_failed);
+        }
         if (entry.kind != journal_kind::swap) continue;
         const pair_state state = state_of(entry);
         if (state == pair_state::not_begun) {

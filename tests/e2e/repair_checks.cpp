@@ -195,6 +195,101 @@ void expect_originals_untouched(const sample::sample_bbs& bbs) {
     EXPECT_THAT(tree_differences(bbs.files, actual), IsEmpty());
 }
 
+std::ostream& operator<<(std::ostream& out, tree_state state) {
+    const char* names[] = {"untouched", "repaired", "in between"};
+    return out << names[static_cast<int>(state)];
+}
+
+std::string tree_verdict::describe() const {
+    if (state == tree_state::untouched) return "untouched";
+    if (state == tree_state::repaired) return "repaired";
+    std::string text = "neither untouched nor repaired\n  against the tree before the run:";
+    for (const std::string& line : from_untouched) text += "\n    " + line;
+    text += "\n  against a complete repair:";
+    for (const std::string& line : from_repaired) text += "\n    " + line;
+    return text;
+}
+
+tree_verdict judge_tree(const sample::sample_bbs& bbs, const sample::repair_expectation& expectation,
+                        tree_allowance allowance) {
+    const sample::file_tree actual = read_tree(bbs.root);
+    tree_verdict verdict;
+
+    sample::file_tree as_before = actual;
+    for (auto entry = as_before.begin(); entry != as_before.end();) {
+        const std::string name = lower(entry->first);
+        const bool written_by_the_scan = ends_with(name, ".new") || ends_with(name, "/veltrask.jnd");
+        if (bbs.files.count(entry->first) == 0 && written_by_the_scan)
+            entry = as_before.erase(entry);
+        else
+            ++entry;
+    }
+    sample::file_tree before = bbs.files;
+    if (allowance.stale_backups_gone) {
+        for (auto entry = before.begin(); entry != before.end();) {
+            if (ends_with(lower(entry->first), ".old") && actual.count(entry->first) == 0)
+                entry = before.erase(entry);
+            else
+                ++entry;
+        }
+    }
+    verdict.from_untouched = tree_differences(before, as_before);
+
+    sample::file_tree as_repaired = actual;
+    if (allowance.journal_left) as_repaired.erase(bbs.data_folder + "/veltrask.jnl");
+    verdict.from_repaired = tree_differences(expectation.tree_after, as_repaired);
+
+    if (verdict.from_untouched.empty())
+        verdict.state = tree_state::untouched;
+    else if (verdict.from_repaired.empty())
+        verdict.state = tree_state::repaired;
+    return verdict;
+}
+
+void expect_record_texts(const sample::sample_bbs& bbs, const sample::repair_expectation& expectation,
+                         record_texts texts) {
+    const int lines = bbs.lines_per_desc;
+    const fs::path extended_path = bbs.path_of(bbs.extended_file);
+    ASSERT_TRUE(fs::is_regular_file(extended_path)) << "missing " << bbs.extended_file;
+    const bytes extended = read_bytes(extended_path);
+    std::map<int, bytes> dirs;  // area: its live .DIR
+    int failures = 0;
+    for (const sample::record_expectation& item : expectation.records) {
+        const sample::sample_area& area = bbs.areas.at(static_cast<std::size_t>(item.area));
+        auto found = dirs.find(item.area);
+        if (found == dirs.end()) {
+            const fs::path dir = bbs.path_of(area.dir_file);
+            ASSERT_TRUE(fs::is_regular_file(dir)) << "missing " << area.dir_file;
+            found = dirs.emplace(item.area, read_bytes(dir)).first;
+        }
+        const bytes& live = found->second;
+        const bytes& original = bbs.bytes_of(area.dir_file);
+        const std::size_t at = static_cast<std::size_t>(item.record) * sample::file_record_size;
+        const std::string record = area.dir_file + " record " + std::to_string(item.record) + " \"" + item.file_name + "\"";
+        ASSERT_LE(at + sample::file_record_size, std::min(live.size(), original.size())) << record << " is missing";
+
+        // Everything but the block number is the record as it was.
+        const bool same_record =
+            std::equal(live.begin() + static_cast<std::ptrdiff_t>(at),
+                       live.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset),
+                       original.begin() + static_cast<std::ptrdiff_t>(at)) &&
+            std::equal(live.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset + 4),
+                       live.begin() + static_cast<std::ptrdiff_t>(at + sample::file_record_size),
+                       original.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset + 4));
+        const std::int32_t index = sample::read_le32(live.data() + at + sample::desc_index_offset);
+        const bytes text = index == sample::no_description ? bytes{} : block_at(extended, index, lines);
+        const bytes& wanted = texts == record_texts::before ? item.before : item.after;
+        if (same_record && text == wanted) continue;
+        ADD_FAILURE() << record << (same_record ? "" : " is not the record it was")
+                      << "\n  points to: " << sample::describe_block(text, lines)
+                      << "\n  expected:  " << sample::describe_block(wanted, lines);
+        if (++failures == 5) {
+            ADD_FAILURE() << "(further records not checked)";
+            return;
+        }
+    }
+}
+
 void expect_messages(const vterm_screen& screen, const std::vector<std::string>& messages, int cursor_row) {
     const std::string dump = screen_dump(screen);
     constexpr int first_message_row = 10;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,45 @@ void expect_final_screen(const vterm_screen& screen, char letter, const sample::
 // still there byte for byte, and the only files added are extended.new and
 // .NEW files (written by the scan, left for the next run to write afresh).
 void expect_originals_untouched(const sample::sample_bbs& bbs);
+
+// How a tree stands after a run that failed or was killed part-way: as it
+// was before the run, or as a complete repair leaves it, or neither.
+enum class tree_state { untouched, repaired, in_between };
+std::ostream& operator<<(std::ostream& out, tree_state state);
+
+// What judge_tree lets pass besides the two trees themselves.
+struct tree_allowance {
+    // Untouched: the backups of an earlier run (extended.old, .OLD files of
+    // `bbs.files`) may be gone, as a run deletes them just before it commits
+    // its swap. extended.new, .NEW files and the journal's draft always may
+    // stay behind.
+    bool stale_backups_gone = false;
+    // Repaired: veltrask.jnl may still be there (every pair of it done).
+    bool journal_left = false;
+};
+
+struct tree_verdict {
+    tree_state state = tree_state::in_between;
+    std::vector<std::string> from_untouched;  // how the tree differs from the one before the run
+    std::vector<std::string> from_repaired;   // and from the one a complete repair leaves
+
+    // The state and, when in between, both lists of differences.
+    std::string describe() const;
+};
+
+// Reads the tree and judges it against `bbs.files` and `expectation.tree_after`.
+tree_verdict judge_tree(const sample::sample_bbs& bbs, const sample::repair_expectation& expectation,
+                        tree_allowance allowance = {});
+
+// Which text each record must be shown: the block it pointed to before any
+// repair, or that block cleaned, as a complete repair leaves it.
+enum class record_texts { before, after };
+
+// Follows every record of each area's live .DIR into the live EXTENDED.DAT:
+// every record is there in its place, with its file name, and points to the
+// text the expectation holds for it, never to another record's text.
+void expect_record_texts(const sample::sample_bbs& bbs, const sample::repair_expectation& expectation,
+                         record_texts texts);
 
 // The screen of a DOS-build run that ended with `messages` from row 11
 // (0-based row 10) in light red, the cursor at `cursor_row` (0-based),

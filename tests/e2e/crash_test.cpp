@@ -1,0 +1,348 @@
+// Repairs killed with SIGKILL at points spread over the whole run, end to
+// end, on a BBS of 30 areas (own-directory areas, empty ones, backups of an
+// earlier run): while the scan reads and writes, at the syncs, while the
+// journal is written and committed, at every rename and delete of the swap
+// and at the journal's deletion; and runs that finish an interrupted swap,
+// killed in turn. strace kills the run as it enters the chosen call, so that
+// call is never made.
+//
+// After every kill, VELTRASK is run again until a repair has completed (a
+// run that finds the journal finishes the swap, then a fresh repair follows).
+// A killed run leaves the BBS as it was, or repaired, or a journal; once
+// recovered, every file is there and every record points to its own text.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/repair_checks.h"
+#include "tests/e2e/traced_run.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+
+const veltrask_build& dos_build = veltrask_builds[0];
+const veltrask_build& os2_build = veltrask_builds[1];
+
+const char finished_notice[] = "An interrupted replacement was completed; its backups were kept.";
+
+// The system calls whose calls the tests kill at.
+const std::vector<std::string> kill_syscalls = {
+    "openat", "read", "write", "lseek", "flock", "mmap", "sync_file_range",
+    "fsync", "syncfs", "close", "newfstatat", "renameat2", "unlink",
+};
+
+sample::sample_options crash_bbs() {
+    sample::sample_options options;
+    options.areas = 30;
+    options.files = 300;
+    options.own_dir_areas = 4;
+    options.empty_areas = 2;
+    options.orphans = 20;
+    options.stale_backups = true;
+    options.seed = 11;
+    return options;
+}
+
+bool killed(const pty_result& result) { return !result.exited && result.signal == SIGKILL; }
+
+bool shows(const pty_result& result, const char* text) { return row_containing(*screen_after(result), text) >= 0; }
+
+// One sample BBS, its pristine copy and what a repair must make of it.
+class crash_fixture {
+public:
+    crash_fixture()
+        : bbs_(make_sample(temp_.path() / "bbs", crash_bbs())),
+          expectation_(sample::expect_repair(bbs_)),
+          pristine_(bbs_, temp_.path() / "pristine") {}
+
+    const sample::sample_bbs& bbs() const { return bbs_; }
+    fs::path log_path(const std::string& name) const { return temp_.path() / (name + ".log"); }
+    bool journal_there() const { return fs::exists(bbs_.path_of(bbs_.data_folder + "/veltrask.jnl")); }
+    void restore() const { pristine_.restore(); }
+
+    // Runs the build under strace; a strike kills it.
+    pty_result run(const veltrask_build& build, std::optional<strike> kill, const std::vector<std::string>& logged = {},
+                   const fs::path& log = {}) const {
+        traced_request request;
+        request.build = &build;
+        request.bbs = &bbs_;
+        request.logged = logged;
+        request.log = log;
+        request.strike_at = std::move(kill);
+        return run_traced(request);
+    }
+
+    // The calls of each of `syscalls` that a whole run from the tree as it
+    // stands makes on the BBS's files, in order.
+    std::map<std::string, std::vector<std::string>> count_calls(const veltrask_build& build,
+                                                                const std::vector<std::string>& syscalls) const {
+        const fs::path log = log_path("count");
+        const pty_result result = run(build, std::nullopt, syscalls, log);
+        EXPECT_TRUE(result.exited && result.exit_code == 0) << "counting run: " << result.describe();
+        std::map<std::string, std::vector<std::string>> calls;
+        for (const std::string& name : syscalls) calls[name] = logged_calls(log, name);
+        return calls;
+    }
+
+    // How a killed run left the BBS: as it was (the backups of the earlier
+    // run perhaps deleted), or repaired, or with a committed journal for the
+    // next run to finish; never anything else.
+    enum class left { untouched, repaired, journal };
+    left expect_safe_after_kill() const {
+        if (journal_there()) return left::journal;
+        const tree_verdict verdict = judge_tree(bbs_, expectation_, {.stale_backups_gone = true});
+        EXPECT_NE(verdict.state, tree_state::in_between) << verdict.describe();
+        if (verdict.state != tree_state::untouched) return left::repaired;
+        expect_record_texts(bbs_, expectation_, record_texts::before);
+        return left::untouched;
+    }
+
+    // Runs the build until a repair completes. A run that finds the journal
+    // finishes the swap and leaves exactly the repaired tree, and a fresh
+    // repair follows; a BBS left as it was is repaired by the next run.
+    // Every record ends with its own text, cleaned.
+    void recover(const veltrask_build& build, left state) const {
+        const pty_result first = run_repair(build, bbs_);
+        ASSERT_TRUE(first.exited && first.exit_code == 0)
+            << "recovery run: " << first.describe() << "\n" << screen_dump(*screen_after(first));
+        EXPECT_EQ(shows(first, finished_notice), state == left::journal) << screen_dump(*screen_after(first));
+        if (state == left::repaired) {
+            expect_tree_of_second_repair();
+            return;
+        }
+        expect_repaired_tree();
+        if (state == left::untouched) return;
+        const pty_result second = run_repair(build, bbs_);
+        ASSERT_TRUE(second.exited && second.exit_code == 0) << "repair after finishing: " << second.describe();
+        expect_tree_of_second_repair();
+    }
+
+    // Exactly the tree a complete repair leaves.
+    void expect_repaired_tree() const {
+        EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+        expect_record_texts(bbs_, expectation_, record_texts::after);
+    }
+
+    // The tree a repair of the repaired tree leaves: the same live files and
+    // texts, the first repair's files as backups.
+    void expect_tree_of_second_repair() const {
+        EXPECT_THAT(tree_differences(second_repair().tree_after, read_tree(bbs_.root)), IsEmpty());
+        expect_record_texts(bbs_, expectation_, record_texts::after);
+    }
+
+private:
+    // What a repair makes of the repaired tree: the same live files, the
+    // first repair's as backups.
+    const sample::repair_expectation& second_repair() const {
+        if (!second_) {
+            sample::sample_bbs repaired = bbs_;
+            repaired.files = expectation_.tree_after;
+            second_ = sample::expect_repair(repaired);
+        }
+        return *second_;
+    }
+
+    temp_dir temp_;
+    sample::sample_bbs bbs_;
+    sample::repair_expectation expectation_;
+    pristine_copy pristine_;
+    mutable std::optional<sample::repair_expectation> second_;
+};
+
+// Failures recorded so far in the running test.
+int failure_count() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+void report_kill_points(const std::string& what, int points) {
+    ::testing::Test::RecordProperty("kill_points", points);
+    std::cerr << "[ crash    ] " << points << " kill points: " << what << "\n";
+}
+
+// The calls to kill at: `wanted` spread over them (0: all), and with
+// `journal_calls` every call on the journal or its draft too.
+std::vector<int> kill_points(const std::vector<std::string>& calls, int wanted, bool journal_calls) {
+    const std::vector<int> spread_points = spread(static_cast<int>(calls.size()), wanted);
+    std::set<int> points(spread_points.begin(), spread_points.end());
+    for (std::size_t i = 0; journal_calls && i < calls.size(); ++i)
+        if (calls[i].find("veltrask.jn") != std::string::npos) points.insert(static_cast<int>(i) + 1);
+    return {points.begin(), points.end()};
+}
+
+struct kill_plan {
+    const veltrask_build* build;
+    std::string syscall;
+    int wanted;  // kill points spread over its calls; 0: at every call
+    bool journal_calls = false;  // and at every call on the journal
+};
+
+std::ostream& operator<<(std::ostream& out, const kill_plan& plan) { return out << plan.build->name << "_" << plan.syscall; }
+
+class killed_run : public ::testing::TestWithParam<kill_plan> {};
+
+// The run is killed as it enters the chosen call of one system call, each
+// time from the pristine tree; it is then recovered and checked.
+TEST_P(killed_run, leaves_a_tree_the_next_runs_bring_to_the_repaired_one) {
+    const kill_plan& plan = GetParam();
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture;
+    const std::vector<std::string> calls = fixture.count_calls(*plan.build, {plan.syscall}).at(plan.syscall);
+    fixture.restore();
+    if (calls.empty()) GTEST_SKIP() << "a run makes no " << plan.syscall << " call on the BBS's files";
+
+    int points = 0;
+    int failed_points = 0;
+    for (const int call : kill_points(calls, plan.wanted, plan.journal_calls)) {
+        const strike kill{plan.syscall, "signal=SIGKILL", call};
+        SCOPED_TRACE(kill.describe() + ": " + calls[static_cast<std::size_t>(call - 1)].substr(0, 160));
+        const int failures_before = failure_count();
+        fixture.restore();
+        const pty_result result = fixture.run(*plan.build, kill);
+        ++points;
+        EXPECT_TRUE(killed(result)) << result.describe();
+        fixture.recover(*plan.build, fixture.expect_safe_after_kill());
+        // A few failing points are enough to read.
+        if (failure_count() > failures_before && ++failed_points == 3) break;
+    }
+    report_kill_points(plan.build->name + std::string(" build, ") + plan.syscall + " of " +
+                           std::to_string(calls.size()),
+                       points);
+}
+
+std::vector<kill_plan> kill_plans() {
+    std::vector<kill_plan> plans;
+    for (const std::string& name : kill_syscalls) {
+        // Every call of the swap's renames, deletes and syncs; a sample of
+        // the scan's many reads, writes and opens.
+        int wanted = 4;
+        if (name == "renameat2" || name == "unlink" || name == "fsync" || name == "syncfs" || name == "mmap") wanted = 0;
+        if (name == "openat" || name == "write") wanted = 8;
+        if (name == "read") wanted = 6;
+        // The journal's writing (its draft's opens and writes) as well.
+        plans.push_back({&dos_build, name, wanted, name == "openat" || name == "write"});
+    }
+    // The other build runs the same repair: a few points of the swap.
+    plans.push_back({&os2_build, "renameat2", 6});
+    plans.push_back({&os2_build, "unlink", 3});
+    plans.push_back({&os2_build, "fsync", 3});
+    return plans;
+}
+
+INSTANTIATE_TEST_SUITE_P(crash, killed_run, ::testing::ValuesIn(kill_plans()),
+                         [](const ::testing::TestParamInfo<kill_plan>& info) {
+                             return std::string(info.param.build->name) + "_" + info.param.syscall;
+                         });
+
+// Where the first run is killed so that it leaves a journal: in each state
+// its pairs can be in.
+enum class first_kill { no_pair_begun, a_pair_half_done, last_pair_half_done, every_pair_done };
+
+std::ostream& operator<<(std::ostream& out, first_kill kill) {
+    const char* names[] = {"no_pair_begun", "a_pair_half_done", "last_pair_half_done", "every_pair_done"};
+    return out << names[static_cast<int>(kill)];
+}
+
+// The strike of `kill`, from the calls of a whole run. The swap's renames
+// are the journal's commit, then two for each pair (live to backup, new to
+// live); the journal is the last file deleted.
+strike strike_of(first_kill kill, const std::map<std::string, std::vector<std::string>>& calls) {
+    const int renames = static_cast<int>(calls.at("renameat2").size());
+    const int pairs = (renames - 1) / 2;
+    switch (kill) {
+        case first_kill::no_pair_begun: return {"renameat2", "signal=SIGKILL", 2};
+        case first_kill::a_pair_half_done: return {"renameat2", "signal=SIGKILL", 3 + 2 * (pairs / 2)};
+        case first_kill::last_pair_half_done: return {"renameat2", "signal=SIGKILL", renames};
+        case first_kill::every_pair_done: break;
+    }
+    return {"unlink", "signal=SIGKILL", static_cast<int>(calls.at("unlink").size())};
+}
+
+class killed_finishing_run : public ::testing::TestWithParam<first_kill> {};
+
+// A run killed in the swap leaves its journal; the run that finishes it is
+// killed at each of its renames (at a sample of them where no pair was
+// begun: those are the same states as where half the pairs were done), at
+// its deletion of the journal and at a few of its syncs; then runs to
+// completion follow.
+TEST_P(killed_finishing_run, is_finished_by_the_next_run) {
+    const std::vector<std::string> finishing_syscalls = {"renameat2", "unlink", "fsync", "syncfs"};
+    const int renames_wanted = GetParam() == first_kill::no_pair_begun ? 6 : 0;
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture;
+    const strike first = strike_of(GetParam(), fixture.count_calls(dos_build, {"renameat2", "unlink"}));
+    auto kill_first = [&] {
+        fixture.restore();
+        const pty_result result = fixture.run(dos_build, first);
+        EXPECT_TRUE(killed(result)) << first.describe() << ": " << result.describe();
+        EXPECT_TRUE(fixture.journal_there()) << first.describe() << " left no journal";
+        return killed(result) && fixture.journal_there();
+    };
+    ASSERT_TRUE(kill_first());
+    const auto finishing_calls = fixture.count_calls(dos_build, finishing_syscalls);
+
+    int points = 0;
+    for (const std::string& name : finishing_syscalls) {
+        const auto& calls = finishing_calls.at(name);
+        const int wanted = name == "renameat2" ? renames_wanted : name == "unlink" ? 0 : 3;
+        for (const int call : spread(static_cast<int>(calls.size()), wanted)) {
+            const strike second{name, "signal=SIGKILL", call};
+            SCOPED_TRACE(first.describe() + ", then " + second.describe() + ": " +
+                         calls[static_cast<std::size_t>(call - 1)].substr(0, 160));
+            const int failures_before = failure_count();
+            ASSERT_TRUE(kill_first());
+            const pty_result result = fixture.run(dos_build, second);
+            ++points;
+            EXPECT_TRUE(killed(result)) << result.describe();
+            fixture.recover(dos_build, fixture.expect_safe_after_kill());
+            if (failure_count() > failures_before) return;
+        }
+    }
+    std::ostringstream what;
+    what << "finishing runs after a kill with " << GetParam();
+    report_kill_points(what.str(), points);
+}
+
+INSTANTIATE_TEST_SUITE_P(crash, killed_finishing_run,
+                         ::testing::Values(first_kill::no_pair_begun, first_kill::a_pair_half_done,
+                                           first_kill::last_pair_half_done, first_kill::every_pair_done),
+                         ::testing::PrintToStringParamName());
+
+// Finishing runs killed again and again, each after two renames, until one
+// gets to the end: every interrupted finishing run leaves a journal that the
+// next one takes up.
+TEST(crash_killed_finishing_runs, in_a_row_still_finish_the_swap) {
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture;
+    const strike first{"renameat2", "signal=SIGKILL", 2};
+    ASSERT_TRUE(killed(fixture.run(dos_build, first)));
+    int kills = 1;
+    const strike again{"renameat2", "signal=SIGKILL", 3};
+    for (;;) {
+        ASSERT_TRUE(fixture.journal_there()) << "after " << kills << " kills";
+        const pty_result result = fixture.run(dos_build, again);
+        if (!killed(result)) {
+            ASSERT_TRUE(result.exited && result.exit_code == 0) << result.describe();
+            EXPECT_TRUE(shows(result, finished_notice)) << screen_dump(*screen_after(result));
+            break;
+        }
+        ASSERT_LT(++kills, 200) << "the finishing runs make no progress";
+    }
+    fixture.expect_repaired_tree();
+    fixture.recover(dos_build, crash_fixture::left::repaired);
+    report_kill_points("finishing runs killed in a row", kills);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,162 @@
+#include "tests/e2e/traced_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/e2e/repair_checks.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// strace as Debian installs it, else the first one along the test's PATH.
+std::string strace_program() {
+    if (access("/usr/bin/strace", X_OK) == 0) return "/usr/bin/strace";
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream directories(path);
+        for (std::string directory; std::getline(directories, directory, ':');) {
+            const std::string candidate = directory + "/strace";
+            if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+    }
+    throw std::runtime_error("strace not found: scripts/ensure-packages installs it");
+}
+
+std::string without_trailing_slash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string strace_problem() {
+    static const std::string problem = [] {
+        pty_options options;
+        try {
+            options.program = strace_program();
+        } catch (const std::exception& missing) {
+            return std::string(missing.what());
+        }
+        options.arguments = {"-f", "-qq", "-o", "/dev/null", "--", "/bin/true"};
+        options.environment = base_environment();
+        const pty_result result = pty_run(options);
+        if (result.exited && result.exit_code == 0) return std::string();
+        return "strace cannot trace a program here (" + result.describe() + "): " + result.terminal;
+    }();
+    return problem;
+}
+
+std::string strike::describe() const {
+    std::string text = syscall + " #" + std::to_string(first);
+    if (last > first) text += ".." + std::to_string(last);
+    return text + " " + action;
+}
+
+pty_result run_traced(const traced_request& request) {
+    std::set<std::string> traced(request.logged.begin(), request.logged.end());
+    std::vector<std::string> arguments = {"-f", "-qq", "-y", "-o", request.log.empty() ? "/dev/null" : request.log.string()};
+    if (request.strike_at) {
+        const strike& s = *request.strike_at;
+        traced.insert(s.syscall);
+        std::string when = std::to_string(s.first);
+        if (s.last > s.first) when += ".." + std::to_string(s.last);
+        arguments.insert(arguments.end(), {"-e", "inject=" + s.syscall + ":" + s.action + ":when=" + when});
+    }
+    for (const std::string& inject : request.more_injects) {
+        traced.insert(inject.substr(0, inject.find(':')));
+        arguments.insert(arguments.end(), {"-e", "inject=" + inject});
+    }
+    std::string trace_set;
+    for (const std::string& name : traced) trace_set += (trace_set.empty() ? "" : ",") + name;
+    if (trace_set.empty()) trace_set = "none";
+    arguments.insert(arguments.end(), {"-e", "trace=" + trace_set});
+    for (const std::string& path : bbs_paths(*request.bbs)) arguments.insert(arguments.end(), {"-P", path});
+    arguments.push_back("--");
+    arguments.push_back(request.build->program);
+
+    pty_options options;
+    options.program = strace_program();
+    options.arguments = arguments;
+    options.cwd = request.bbs->root;
+    options.environment = base_environment();
+    options.environment.push_back(std::string("PATH=") + repair_host_path);
+    return pty_run(options);
+}
+
+std::vector<std::string> logged_calls(const fs::path& log, const std::string& syscall) {
+    std::ifstream in(log);
+    if (!in) throw std::runtime_error("cannot read " + log.string());
+    std::vector<std::string> calls;
+    const std::string opening = syscall + "(";
+    for (std::string line; std::getline(in, line);) {
+        // "1234 renameat2(AT_FDCWD, ..." with -f, the process id first.
+        std::size_t start = line.find_first_not_of("0123456789");
+        if (start != std::string::npos && start > 0) start = line.find_first_not_of(' ', start);
+        if (start == std::string::npos || line.compare(start, opening.size(), opening) != 0) continue;
+        calls.push_back(line.substr(start));
+    }
+    return calls;
+}
+
+std::vector<std::string> bbs_paths(const sample::sample_bbs& bbs) {
+    std::set<std::string> paths;
+    auto add = [&](const std::string& path) {
+        if (path.empty()) return;
+        paths.insert(path);
+        paths.insert(without_trailing_slash(path));
+        std::error_code ignored;
+        const fs::path resolved = fs::weakly_canonical(fs::absolute(bbs.root / path), ignored);
+        if (!ignored) paths.insert(without_trailing_slash(resolved.string()));
+    };
+    // Renegade's own two files are found in the current directory, by name.
+    add(bbs.exe_file);
+    add(bbs.dat_file);
+    for (const auto& [relative, content] : bbs.files) add((bbs.root / relative).string());
+    const std::string& data = bbs.data_dir_string;
+    for (const char* name : {"", ".", "EXTENDED.DAT", "extended.dat", "extended.new", "extended.old", "FBASES.DAT",
+                             "veltrask.jnd", "veltrask.jnl"})
+        add(data + name);
+    add((bbs.root / bbs.data_folder).string());
+    for (const sample::sample_area& area : bbs.areas) {
+        add((bbs.root / area.folder).string());
+        if (area.own_dir) add(area.area_dir);
+        for (const char* extension : {".DIR", ".NEW", ".OLD"}) add(area_path(bbs, area, extension));
+        add((bbs.root / area.dir_file).string());
+        add((bbs.root / area.old_file).string());
+    }
+    return {paths.begin(), paths.end()};
+}
+
+pristine_copy::pristine_copy(const sample::sample_bbs& bbs, fs::path store) : root_(bbs.root), store_(std::move(store)) {
+    fs::remove_all(store_);
+    fs::copy(root_, store_, fs::copy_options::recursive);
+}
+
+void pristine_copy::restore() const {
+    fs::remove_all(root_);
+    fs::copy(store_, root_, fs::copy_options::recursive);
+}
+
+std::vector<int> spread(int count, int wanted) {
+    std::vector<int> picked;
+    if (count <= 0) return picked;
+    if (wanted <= 0 || count <= wanted) {
+        for (int call = 1; call <= count; ++call) picked.push_back(call);
+        return picked;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        const int call = 1 + static_cast<int>((static_cast<long long>(i) * (count - 1) + (wanted - 1) / 2) / (wanted - 1));
+        if (picked.empty() || picked.back() != call) picked.push_back(call);
+    }
+    return picked;
+}
+
+}  // namespace e2e

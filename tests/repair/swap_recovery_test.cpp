@@ -1,0 +1,395 @@
+// Finishing the swap of an interrupted run, in this process, on journals
+// that real runs left: each run is forked and killed (SIGKILL) as it enters
+// a chosen rename, or the journal's deletion, through the file services'
+// system-call table. The finishing run must bring every pair forward to
+// done, whatever state each one is in; and it must refuse, touching nothing,
+// a journal that is damaged or that names a pair in no state a swap passes
+// through.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console/display.h"
+#include "platform/file_services.h"
+#include "platform/posix/syscalls.h"
+#include "repair/run_driver.h"
+#include "repair/swap_journal.h"
+#include "screen/screen.h"
+#include "tools/file_tree.h"
+#include "tools/sample_bbs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::posix::call;
+
+constexpr char journal_file[] = "DATA/veltrask.jnl";
+const std::string journal_shown = "The swap journal \"DATA/veltrask.jnl\"";
+constexpr char finished_notice[] = "An interrupted replacement was completed; its backups were kept.";
+
+struct program_ended {
+    int exit_code;
+};
+
+[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+
+// The call of a kind at which a forked run is killed, counted from 1.
+int kill_at_rename = 0;
+int renames_seen = 0;
+bool kill_at_journal_deletion = false;
+
+int rename_or_die(const char* from, const char* to, unsigned flags) {
+    if (++renames_seen == kill_at_rename) raise(SIGKILL);
+    return platform::posix::real_rename(from, to, flags);
+}
+
+int unlink_or_die(const char* path) {
+    if (kill_at_journal_deletion && fs::path(path).filename() == "veltrask.jnl") raise(SIGKILL);
+    return ::unlink(path);
+}
+
+// The journal's descriptor as the layer opened it, and its reads, for a
+// stand-in that fails one of them.
+int journal_fd = -1;
+int journal_reads = 0;
+int failing_journal_read = 0;
+
+// Only the first open counts: the journal's deletion opens it again.
+int open_noting_the_journal(const char* path, int flags, mode_t mode) {
+    const int fd = platform::posix::real_open(path, flags, mode);
+    if (journal_fd < 0 && fs::path(path).filename() == "veltrask.jnl") {
+        journal_fd = fd;
+        journal_reads = 0;
+    }
+    return fd;
+}
+
+ssize_t read_failing_the_journal(int fd, void* buffer, std::size_t size) {
+    if (fd == journal_fd && ++journal_reads == failing_journal_read) {
+        errno = EIO;
+        return -1;
+    }
+    return platform::posix::real_read(fd, buffer, size);
+}
+
+std::string differences(const sample::file_tree& expected, const sample::file_tree& actual) {
+    std::string text;
+    for (const std::string& line : sample::tree_differences(expected, actual)) text += line + "\n";
+    return text;
+}
+
+class SwapRecovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("veltrask-recovery-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        copy_ = root_.string() + "-copy";
+        previous_directory_ = fs::current_path();
+        console::display_open_detached(80, 25);
+        platform::testing::set_end_handler(throw_program_ended);
+
+        sample::sample_options options;
+        options.out = root_;
+        options.areas = 8;  // the journal outgrows one 4 KiB read
+        options.files = 60;
+        options.own_dir_areas = 2;
+        options.empty_areas = 1;
+        options.orphans = 8;
+        options.stale_backups = true;
+        options.seed = 7;
+        options.data_dir_string = "DATA/";  // relative to the tree's root, where the runs start
+        options.area_dir_prefix = "AREAS/";
+        bbs_ = sample::generate(options);
+        expectation_ = sample::expect_repair(bbs_);
+        for (const sample::sample_area& area : bbs_.areas)
+            if (area.records > 0) swapped_.push_back(&area);
+    }
+
+    void TearDown() override {
+        // A run that reached the swap holds interrupts; this process goes on.
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        platform::posix::reset_syscalls();
+        fs::current_path(previous_directory_);
+        fs::remove_all(root_);
+        fs::remove_all(copy_);
+    }
+
+    // Keeps the tree as it stands, for put_back.
+    void keep_copy() const {
+        fs::remove_all(copy_);
+        fs::copy(root_, copy_, fs::copy_options::recursive);
+    }
+    void put_back() const {
+        fs::remove_all(root_);
+        fs::copy(copy_, root_, fs::copy_options::recursive);
+    }
+
+    // Runs a repair in a child process that is killed as it enters rename
+    // number `rename` (0: none), or the journal's deletion.
+    void run_killed(int rename, bool at_journal_deletion = false) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kill_at_rename = rename;
+            renames_seen = 0;
+            kill_at_journal_deletion = at_journal_deletion;
+            _exit(100 + run_here([] {
+                platform::posix::syscalls().rename = rename_or_die;
+                platform::posix::syscalls().unlink = unlink_or_die;
+            }));  // a run that was not killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the run was not killed: " << (WIFEXITED(status) ? WEXITSTATUS(status) - 100 : -1);
+        ASSERT_TRUE(fs::exists(root_ / journal_file)) << "the killed run left no journal";
+    }
+
+    // Runs VELTRASK in this process, in the tree's root, with the real
+    // system calls but for those that `stand_ins` puts in; its exit code.
+    int run_here(const std::function<void()>& stand_ins = {}) {
+        platform::posix::reset_syscalls();
+        if (stand_ins) stand_ins();
+        screen::reset_message_row();
+        fs::current_path(root_);
+        char program[] = "veltrask";
+        char* argv[] = {program, nullptr};
+        int code = -1;  // stays: a run never returns
+        try {
+            repair::run(1, argv);
+        } catch (const program_ended& ended) {
+            code = ended.exit_code;
+        }
+        fs::current_path(previous_directory_);
+        platform::posix::reset_syscalls();
+        return code;
+    }
+
+    // The same, with the journal's read number `failing` failing (0: none).
+    int run_here_failing_journal_read(int failing) {
+        journal_fd = -1;
+        failing_journal_read = failing;
+        return run_here([] {
+            platform::posix::syscalls().open = open_noting_the_journal;
+            platform::posix::syscalls().read = read_failing_the_journal;
+        });
+    }
+
+    // The renames a whole swap makes: the journal's commit, then two a pair
+    // (EXTENDED.DAT's first).
+    int swap_renames() const { return 1 + 2 * (1 + static_cast<int>(swapped_.size())); }
+
+    std::string screen_text() const {
+        std::string text;
+        for (int row = 0; row < 25; ++row) text += console::display_grid().row_text(row) + "\n";
+        return text;
+    }
+    bool screen_shows(const std::string& text) const { return screen_text().find(text) != std::string::npos; }
+
+    bool exists(const std::string& relative) const { return fs::exists(root_ / relative); }
+    std::string new_file_of(const sample::sample_area& area) const {
+        return area.dir_file.substr(0, area.dir_file.size() - 4) + ".NEW";
+    }
+
+    // The finishing run completes the swap: exit 0, its notice, and exactly
+    // the tree a complete repair leaves.
+    void expect_finished_by_the_next_run() {
+        EXPECT_EQ(run_here(), 0) << screen_text();
+        EXPECT_TRUE(screen_shows(finished_notice)) << screen_text();
+        EXPECT_EQ(differences(expectation_.tree_after, sample::read_tree(root_)), "");
+    }
+
+    // A refused journal: exit 255, the journal named, every file as it was.
+    void expect_refused(const std::string& reason) {
+        const sample::file_tree before = sample::read_tree(root_);
+        EXPECT_EQ(run_here(), 255) << screen_text();
+        EXPECT_TRUE(screen_shows(journal_shown + " " + reason)) << screen_text();
+        EXPECT_TRUE(screen_shows("No file has been touched.  Aborting...")) << screen_text();
+        EXPECT_EQ(differences(before, sample::read_tree(root_)), "");
+    }
+
+    fs::path root_;
+    fs::path copy_;
+    fs::path previous_directory_;
+    sample::sample_bbs bbs_;
+    sample::repair_expectation expectation_;
+    std::vector<const sample::sample_area*> swapped_;  // the areas with a pair, in swap order
+};
+
+// Each pair in the journal is not begun (live and new there), half done
+// (backup and new there) or done (backup and live there); journals holding
+// each mix that a killed swap leaves are finished forward.
+TEST_F(SwapRecovery, EveryPairIsFinishedWhateverItsState) {
+    const sample::sample_area& first = *swapped_.front();
+    const sample::sample_area& last = *swapped_.back();
+    struct state_case {
+        const char* name;
+        int rename;                   // the rename the first run is killed at
+        bool at_journal_deletion;
+        std::vector<std::string> present, absent;  // what the killed run must have left
+    };
+    const std::vector<state_case> cases = {
+        {"no pair begun", 2, false,
+         {bbs_.extended_file, bbs_.extended_new_file, first.dir_file, new_file_of(first)},
+         {bbs_.extended_old_file, first.old_file}},
+        {"EXTENDED.DAT's pair half done", 3, false, {bbs_.extended_old_file, bbs_.extended_new_file},
+         {bbs_.extended_file}},
+        {"EXTENDED.DAT's pair done, the others not begun", 4, false,
+         {bbs_.extended_file, bbs_.extended_old_file, first.dir_file, new_file_of(first)},
+         {bbs_.extended_new_file, first.old_file}},
+        {"the last pair half done, the others done", swap_renames(), false, {last.old_file, new_file_of(last)},
+         {last.dir_file, bbs_.extended_new_file}},
+        {"every pair done", 0, true, {last.dir_file, last.old_file, bbs_.extended_file, bbs_.extended_old_file},
+         {new_file_of(last), bbs_.extended_new_file}},
+    };
+    keep_copy();
+    for (const state_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_back();
+        run_killed(c.rename, c.at_journal_deletion);
+        for (const std::string& file : c.present) EXPECT_TRUE(exists(file)) << file << " is missing";
+        for (const std::string& file : c.absent) EXPECT_FALSE(exists(file)) << file << " is there";
+        expect_finished_by_the_next_run();
+    }
+}
+
+// A rename of the finishing run that fails leaves the journal for the next
+// run, which finishes the swap.
+TEST_F(SwapRecovery, AFailedRenameWhileFinishingLeavesTheJournalForTheNextRun) {
+    run_killed(2);
+    // The finishing run's fourth rename: the first area's new file to live.
+    EXPECT_EQ(run_here([] { platform::posix::fail_once_after(call::rename, 3, EIO); }), 255);
+    EXPECT_TRUE(screen_shows("Unable to rename \"" + swapped_.front()->dir_file + "\" while finishing the swap."))
+        << screen_text();
+    EXPECT_TRUE(screen_shows("The swap journal stays; the next run tries again.")) << screen_text();
+    EXPECT_TRUE(exists(journal_file));
+    expect_finished_by_the_next_run();
+}
+
+// A journal read that fails part-way through the finishing, after some pairs
+// were brought forward, must not be reported as touching nothing; the
+// journal stays and the next run finishes the swap.
+TEST_F(SwapRecovery, AJournalReadFailingPartWayIsNotReportedAsTouchingNothing) {
+    run_killed(2);
+    keep_copy();
+    // The finishing run reads the journal through to check it, then again
+    // to finish it: its last read (the journal holds nine entries, more than
+    // one read brings in) comes after the pairs of the first read are done.
+    ASSERT_EQ(run_here_failing_journal_read(0), 0) << screen_text();
+    const int last_read = journal_reads;
+    put_back();
+
+    EXPECT_EQ(run_here_failing_journal_read(last_read), 255) << screen_text();
+    EXPECT_FALSE(exists(bbs_.extended_new_file)) << "no pair was finished before the failure";
+    EXPECT_FALSE(screen_shows("No file has been touched.")) << screen_text();
+    EXPECT_TRUE(exists(journal_file));
+    expect_finished_by_the_next_run();
+}
+
+// Damage that the journal's checks find: the journal is named and nothing
+// is touched.
+TEST_F(SwapRecovery, ADamagedJournalIsRefusedAndNothingTouched) {
+    struct damage_case {
+        const char* name;
+        std::function<void(sample::bytes&)> damage;
+        const char* reason;
+    };
+    const std::size_t entry = repair::journal_header_size + repair::journal_entry_size;  // the second entry
+    const damage_case cases[] = {
+        {"an entry's checksum does not match", [&](sample::bytes& j) { j[entry + 100] ^= 0x20; }, "is damaged."},
+        {"the journal ends in part of an entry", [](sample::bytes& j) { j.resize(j.size() - 100); },
+         "cannot be read."},
+        {"only the header is there", [](sample::bytes& j) { j.resize(repair::journal_header_size); },
+         "cannot be read."},
+        {"the magic is wrong", [](sample::bytes& j) { j[0] ^= 0x01; }, "cannot be read."},
+        {"the header's checksum does not match", [](sample::bytes& j) { j[28] ^= 0x01; }, "cannot be read."},
+        {"the journal is empty", [](sample::bytes& j) { j.clear(); }, "cannot be read."},
+    };
+    // Pairs in every state at once: EXTENDED.DAT's and the first area's done,
+    // the second area's half done, the rest not begun.
+    run_killed(7);
+    keep_copy();
+    for (const damage_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_back();
+        sample::bytes journal = sample::read_bytes(root_ / journal_file);
+        c.damage(journal);
+        sample::write_bytes(root_ / journal_file, journal);
+        expect_refused(c.reason);
+    }
+}
+
+// A well-formed journal whose entry names a file that is no part of its
+// pair: never acted on.
+TEST_F(SwapRecovery, AJournalNamingAnotherFileIsRefused) {
+    run_killed(2);
+    // The journal written afresh through its own interface, with the second
+    // entry's backup pointing at FBASES.DAT.
+    platform::posix::reset_syscalls();
+    fs::current_path(root_);
+    repair::journal_file original;
+    ASSERT_TRUE(repair::journal_open(original, journal_file));
+    std::vector<repair::journal_entry> entries(static_cast<std::size_t>(original.count));
+    for (std::int32_t i = 0; i < original.count; ++i)
+        ASSERT_TRUE(repair::journal_read(original, i, entries[static_cast<std::size_t>(i)]));
+    repair::journal_close(original);
+    std::strcpy(entries[1].backup.text, "DATA/FBASES.DAT");
+    fs::remove(root_ / journal_file);
+    repair::journal_file rewritten;
+    repair::journal_begin(rewritten, "DATA/");
+    for (const repair::journal_entry& e : entries) repair::journal_append(rewritten, e);
+    repair::journal_sync(rewritten);
+    repair::journal_commit(rewritten, "DATA/");
+    repair::journal_close(rewritten);
+    fs::current_path(previous_directory_);
+    expect_refused("is damaged.");
+}
+
+// A pair whose files are in none of the three states a swap passes through
+// stops the finishing before its first rename: the journal is named, the
+// pair too, and nothing is touched.
+TEST_F(SwapRecovery, APairInNoKnownStateIsRefusedAndNothingTouched) {
+    // EXTENDED.DAT's pair done, the first area's half done, the rest not begun.
+    const int rename = 5;
+    const sample::sample_area& half_done = *swapped_[0];
+    const sample::sample_area& not_begun = *swapped_[2];
+    struct state_case {
+        const char* name;
+        const sample::sample_area& area;
+        std::function<void()> change;
+    };
+    const state_case cases[] = {
+        {"all three files of a pair",
+         not_begun, [&] { fs::copy_file(root_ / not_begun.dir_file, root_ / not_begun.old_file); }},
+        {"live and backup both missing", half_done, [&] { fs::remove(root_ / half_done.old_file); }},
+        {"only the live file", not_begun, [&] { fs::remove(root_ / new_file_of(not_begun)); }},
+        {"none of the three", not_begun,
+         [&] {
+             fs::remove(root_ / not_begun.dir_file);
+             fs::remove(root_ / new_file_of(not_begun));
+         }},
+    };
+    run_killed(rename);
+    ASSERT_TRUE(exists(half_done.old_file) && !exists(half_done.dir_file)) << "the first area's pair is half done";
+    keep_copy();
+    for (const state_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_back();
+        c.change();
+        expect_refused("was left as it is.");
+        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + c.area.dir_file + "\"")) << screen_text();
+    }
+}
+
+}  // namespace
