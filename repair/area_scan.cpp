@@ -41,8 +41,8 @@ struct scan_context {
     output_window new_out;
     std::uint8_t dir_in[records_per_read * file_record_size];
     // Which journal entries may name the same .DIR: entries by a hash of
-    // the .DIR's directory and name. Small (12 bytes or so an area), and a
-    // hit is confirmed against the entry itself.
+    // the .DIR's directory and name. Small (a few dozen bytes an area), and
+    // a hit is confirmed against the entry itself.
     std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
 };
 

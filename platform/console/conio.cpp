@@ -61,8 +61,8 @@ void conio_gotoxy(int column, int row) {
 void conio_textcolor(int colour) {
     started_grid();
     const int blink = (colour & 0x10) ? 0x80 : 0x00;
+    // Only text written from now on shows it: nothing on the screen changes.
     state.attribute = static_cast<std::uint8_t>((state.attribute & 0x70) | (colour & 0x0F) | blink);
-    display_changed();
 }
 
 void conio_cputs(std::string_view text) {
