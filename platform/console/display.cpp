@@ -35,7 +35,7 @@ struct display_state {
     bool attached = false;  // made by display_open: shows itself at program end
     bool closed = false;
     bool end_actions_registered = false;
-    bool frame_sent = false;
+    bool frame_composed = false;
     std::chrono::steady_clock::time_point last_frame{};
 };
 
@@ -103,10 +103,13 @@ int clamped_side(int side, int fallback) {
     return std::min(side, largest_side);
 }
 
-// Only a frame that was sent counts towards the limit.
+// Every frame composed counts towards the limit, also one that found no cell
+// to send: composing is a pass over the whole grid, and a run can change the
+// grid a million times without changing what it shows (the same text
+// written again where it stands).
 void send_frame(std::chrono::steady_clock::time_point now) {
-    if (!the_display.renderer->render(*the_display.grid)) return;
-    the_display.frame_sent = true;
+    the_display.renderer->render(*the_display.grid);
+    the_display.frame_composed = true;
     the_display.last_frame = now;
 }
 
@@ -147,7 +150,7 @@ void display_open_detached(int columns, int rows, std::uint8_t attribute) {
     the_display.terminal_fd = -1;
     the_display.attached = false;
     the_display.closed = false;
-    the_display.frame_sent = false;
+    the_display.frame_composed = false;
     the_display.grid = std::make_unique<cell_grid>(clamped_side(columns, 1), clamped_side(rows, 1), attribute);
 }
 
@@ -160,7 +163,7 @@ void display_changed() {
     if (!renders()) return;
     const auto now = frame_clock_now();
     // The first frame goes at once; later ones (also after a failed write) wait their turn.
-    if (the_display.frame_sent && now - the_display.last_frame < frame_interval) return;
+    if (the_display.frame_composed && now - the_display.last_frame < frame_interval) return;
     send_frame(now);
 }
 
