@@ -7,6 +7,7 @@
 
 #include "platform/console/conio.h"
 #include "screen/screen.h"
+#include "screen/text_format.h"
 
 namespace screen {
 namespace {
@@ -22,7 +23,7 @@ void print_at(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, con
     char buffer[format_buffer_size];
     va_list arguments;
     va_start(arguments, format);
-    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    const int length = format_text(buffer, sizeof buffer, format, arguments);
     va_end(arguments);
     if (length < 0) buffer[0] = '\0';
 

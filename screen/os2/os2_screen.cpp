@@ -3,6 +3,7 @@
 // centred printing; fills over screens, rows and rectangles; single cells,
 // lines and frames; reads, regions and the screen state; cursor shapes; keys.
 #include "screen/os2/os2_screen.h"
+#include "screen/text_format.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -52,7 +53,7 @@ vio::mode_info video_mode() {
 // Formats into `buffer` (format_buffer_size bytes) by the printf rules, cut
 // at the buffer's end; a format the library rejects gives an empty text.
 void format_text(char* buffer, const char* format, va_list arguments) {
-    if (std::vsnprintf(buffer, format_buffer_size, format, arguments) < 0) buffer[0] = '\0';
+    if (screen::format_text(buffer, format_buffer_size, format, arguments) < 0) buffer[0] = '\0';
 }
 
 // The column from which a text of `length` is centred on the screen.
