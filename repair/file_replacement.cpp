@@ -49,12 +49,8 @@ void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry)
 // Once the journal is committed and a rename may have been made, it stays
 // for the next run, which finishes the swap from it.
 [[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
-    path_buffer reason;
-    format_message(reason, "Error reading \"%s\".", journal.path.text);
-    screen::show_message(reason.text, screen::message_show, 0);
-    screen::show_message("The swap is not finished; the next run of VELTRASK finishes it.",
-                         screen::message_show_and_end, exit_failed);
-    platform::end_program(exit_failed);  // not reached: mode 1 ends the program
+    end_run_saying("Error reading \"%s\".", journal.path.text,
+                   "The swap is not finished; the next run of VELTRASK finishes it.");
 }
 
 // Reads an entry of the committed journal, and once more through a fresh

@@ -7,23 +7,23 @@
 namespace repair {
 namespace {
 
-[[noreturn]] void fail_before_replacing(const char* format, const char* path) {
-    path_buffer message;
-    format_message(message, format, path);
-    end_before_replacing(message.text);
-}
+constexpr const char nothing_replaced[] = "No file has been replaced.  Aborting...";
 
 }  // namespace
 
-void end_before_replacing(const char* reason) {
-    screen::show_message(reason, screen::message_show, 0);
-    screen::show_message("No file has been replaced.  Aborting...", screen::message_show_and_end, exit_failed);
+void end_run_saying(const char* format, const char* path, const char* last_line) {
+    path_buffer reason;
+    format_message(reason, format, path);
+    screen::show_message(reason.text, screen::message_show, 0);
+    screen::show_message(last_line, screen::message_show_and_end, exit_failed);
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
 }
 
-void fail_reading(const char* path) { fail_before_replacing("Error reading \"%s\".", path); }
+void end_before_replacing(const char* reason) { end_run_saying("%s", reason, nothing_replaced); }
 
-void fail_writing(const char* path) { fail_before_replacing("Error writing \"%s\".", path); }
+void fail_reading(const char* path) { end_run_saying("Error reading \"%s\".", path, nothing_replaced); }
+
+void fail_writing(const char* path) { end_run_saying("Error writing \"%s\".", path, nothing_replaced); }
 
 void refuse_long_path(const char* path_start) {
     screen::show_message("A path would be longer than 127 characters:", screen::message_show, 0);

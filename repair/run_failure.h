@@ -8,6 +8,9 @@ inline constexpr int exit_completed = 0;
 inline constexpr int exit_open_failed = 5;
 inline constexpr int exit_failed = 255;
 
+// Shows the reason (`format` with one %s, for `path`), then `last_line`
+// saying what became of the files, and the run ends with 255.
+[[noreturn]] void end_run_saying(const char* format, const char* path, const char* last_line);
 // Shows the reason, then "No file has been replaced.  Aborting...", and the
 // run ends with 255. For failures found before the first rename.
 [[noreturn]] void end_before_replacing(const char* reason);

@@ -56,16 +56,17 @@ bool names_one_pair(const journal_entry& entry, std::int32_t index, const char* 
            has_stem_and_tail(entry.fresh.text, live, stem, ".NEW");
 }
 
-[[noreturn]] void refuse_journal(const journal_file& journal, const char* reason) {
-    path_buffer message;
-    format_message(message, "The swap journal \"%s\" %s", journal.path.text, reason);
-    screen::show_message(message.text, screen::message_show, 0);
-    screen::show_message("No file has been touched.  Aborting...", screen::message_show_and_end, exit_failed);
-    platform::end_program(exit_failed);  // not reached: mode 1 ends the program
+constexpr const char journal_stays[] = "The swap journal stays; the next run tries again.  Aborting...";
+
+constexpr const char journal_damaged[] = "The swap journal \"%s\" is damaged.";
+
+// `format` holds one %s, for the journal's path.
+[[noreturn]] void refuse_journal(const journal_file& journal, const char* format) {
+    end_run_saying(format, journal.path.text, "No file has been touched.  Aborting...");
 }
 
 void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) refuse_journal(journal, "is damaged.");
+    if (!journal_read(journal, index, entry)) refuse_journal(journal, journal_damaged);
 }
 
 // Every entry readable, naming one pair in a known state; nothing is touched.
@@ -74,23 +75,18 @@ void check_journal(journal_file& journal, const char* data_dir) {
     for (std::int32_t i = 0; i < journal.count; ++i) {
         read_entry(journal, i, entry);
         if (entry.kind != journal_kind::swap) continue;
-        if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, "is damaged.");
+        if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
         if (state_of(entry) != pair_state::unknown) continue;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
                        entry.live.text);
         screen::show_message(reason.text, screen::message_show, 0);
-        refuse_journal(journal, "was left as it is.");
+        refuse_journal(journal, "The swap journal \"%s\" was left as it is.");
     }
 }
 
 [[noreturn]] void fail_rename(const journal_entry& entry) {
-    path_buffer reason;
-    format_message(reason, "Unable to rename \"%s\" while finishing the swap.", entry.live.text);
-    screen::show_message(reason.text, screen::message_show, 0);
-    screen::show_message("The swap journal stays; the next run tries again.  Aborting...",
-                         screen::message_show_and_end, exit_failed);
-    platform::end_program(exit_failed);  // not reached
+    end_run_saying("Unable to rename \"%s\" while finishing the swap.", entry.live.text, journal_stays);
 }
 
 void finish_pairs(journal_file& journal) {
@@ -98,13 +94,8 @@ void finish_pairs(journal_file& journal) {
     directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
         // Every entry was read once already; renames may have been made since.
-        if (!journal_read(journal, i, entry)) {
-            path_buffer reason;
-            format_message(reason, "Error reading the swap journal \"%s\".", journal.path.text);
-            screen::show_message(reason.text, screen::message_show, 0);
-            screen::show_message("The swap journal stays; the next run tries again.  Aborting...",
-                                 screen::message_show_and_end, exit_failed);
-        }
+        if (!journal_read(journal, i, entry))
+            end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
         if (entry.kind != journal_kind::swap) continue;
         const pair_state state = state_of(entry);
         if (state == pair_state::not_begun) {
@@ -136,7 +127,7 @@ void finish_interrupted_swap(const run_state& run) {
     platform::hold_interrupts();
 
     journal_file journal;
-    if (!journal_open(journal, final_path.text)) refuse_journal(journal, "cannot be read.");
+    if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
     check_journal(journal, run.data_dir);
     finish_pairs(journal);
     journal_close(journal);

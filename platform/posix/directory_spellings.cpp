@@ -118,7 +118,7 @@ learned_directory* learned_holder_of(const std::string& path, std::string& name)
     const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (learned_directory& known : learned)
-        if (known.path == directory || (directory.empty() && known.path == ".")) return &known;
+        if (known.path == directory) return &known;
     return nullptr;
 }
 

@@ -37,7 +37,7 @@ struct traced_request {
     std::vector<std::string> logged;        // system calls written to `log`
     std::filesystem::path log;              // empty: no log
     std::optional<strike> strike_at;        // none: the run is only logged
-    std::vector<std::string> more_injects;  // further strace inject specs, e.g. "mmap:error=ENODEV"
+    std::vector<std::string> more_injects;  // further strace injections, e.g. "mmap:error=ENODEV"
 };
 
 // Empty when strace can trace a program here; else what goes wrong (no
