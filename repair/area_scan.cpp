@@ -130,6 +130,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     file_record own;
     char name[file_name_width];
     for (std::size_t done = 0; done < whole_records;) {
+        stop_if_interrupted();
         const std::size_t count = std::min(records_per_read, whole_records - done);
         read_or_fail(dir, scan.dir_in, count * file_record_size, dir_path);
         for (std::size_t i = 0; i < count; ++i) {
@@ -299,6 +300,7 @@ void scan_areas(run_state& run) {
     screen::print_at(1, 5, screen::white, "File:");
     area_record area;
     for (std::int32_t area_index = 0; area_index != run.area_count; ++area_index) {
+        stop_if_interrupted();
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
     }
