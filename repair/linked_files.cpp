@@ -57,7 +57,7 @@ void refuse_linked_files(const run_state& run) {
             screen::show_message(line.text, screen::message_show, 0);
             end_before_replacing("Replacing it would part the link from its file: make it a plain file.");
         }
-        format_message(line, "\"%s\" has more than one name (hard links).", path);
+        format_message(line, "\"%s\" has other names (hard links).", path);
         screen::show_message(line.text, screen::message_show, 0);
         end_before_replacing("Replacing it would leave its other names on the old blocks: give it one name.");
     });
@@ -68,14 +68,14 @@ std::int32_t show_linked_files(const run_state& run) {
     visit_linked_files(run, [&count](const char* path, int kind) {
         if (++count > linked_files_named) return;
         path_buffer line;
-        format_message(line, kind == platform::link_symbolic ? "A symbolic link, which a repair refuses: \"%s\""
-                                                             : "A file of several names, which a repair refuses: \"%s\"",
+        format_message(line, kind == platform::link_symbolic ? "Refused, a symbolic link: \"%s\""
+                                                             : "Refused, hard links: \"%s\"",
                        path);
         screen::show_message(line.text, screen::message_show, 0);
     });
     if (count > linked_files_named) {
         path_buffer line;
-        format_message(line, "Linked files that a repair refuses, in all: %li", static_cast<long>(count));
+        format_message(line, "Linked files, which a repair refuses: %li", static_cast<long>(count));
         screen::show_message(line.text, screen::message_show, 0);
     }
     return count;

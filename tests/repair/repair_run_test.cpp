@@ -352,7 +352,7 @@ TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreRefusedWithNothingWritten) {
     EXPECT_EQ(run_repair(), 255);
     EXPECT_EQ(tree_difference(sample::read_tree(root_), bbs.files), "");
     // The first name met in FBASES order is the one named.
-    const std::string named = "\"" + first.dir_file + "\" has more than one name (hard links).";
+    const std::string named = "\"" + first.dir_file + "\" has other names (hard links).";
     EXPECT_EQ(screen_row(11).substr(0, named.size()), named);
     EXPECT_EQ(screen_row(13).substr(0, 39), "No file has been replaced.  Aborting...");
 }
