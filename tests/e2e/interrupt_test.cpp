@@ -18,20 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char interrupted[] = "Interrupted.";
-const char not_replaced[] = "No file has been replaced.  Aborting...";
 const char renaming[] = "Renaming files...";
-
-sample::sample_options small_bbs() {
-    sample::sample_options options;
-    options.areas = 4;
-    options.files = 40;
-    options.own_dir_areas = 1;
-    options.empty_areas = 1;
-    options.orphans = 8;
-    options.stale_backups = true;
-    options.seed = 13;
-    return options;
-}
 
 // Which call of a logged run reads the .DIR of the second non-empty area,
 // counted from 1 as strace counts them: the scan is then under way, with a
@@ -66,15 +53,17 @@ protected:
 TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_board_as_it_was) {
     ASSERT_EQ(strace_problem(), "");
     const interrupt_case cases[] = {
-        {"SIGINT during the scan", "SIGINT", "read", false, {interrupted, not_replaced}},
-        {"SIGHUP at the first lock, before the scan", "SIGHUP", "flock", false, {interrupted, not_replaced}},
-        {"SIGTERM during the sync before the swap", "SIGTERM", "syncfs", false, {renaming, interrupted, not_replaced}},
-        {"SIGINT during the sync, without a terminal", "SIGINT", "syncfs", true, {renaming, interrupted, not_replaced}},
+        {"SIGINT during the scan", "SIGINT", "read", false, {interrupted, nothing_replaced_line}},
+        {"SIGHUP at the first lock, before the scan", "SIGHUP", "flock", false, {interrupted, nothing_replaced_line}},
+        {"SIGTERM during the sync before the swap", "SIGTERM", "syncfs", false,
+         {renaming, interrupted, nothing_replaced_line}},
+        {"SIGINT during the sync, without a terminal", "SIGINT", "syncfs", true,
+         {renaming, interrupted, nothing_replaced_line}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const interrupt_case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const sample::sample_bbs bbs = make_sample(temp.path() / ("b" + std::to_string(i)), small_bbs());
+        const sample::sample_bbs bbs = make_sample(temp.path() / ("b" + std::to_string(i)), small_tree_options(13));
         traced_request request;
         request.build = &GetParam();
         request.bbs = &bbs;
@@ -113,7 +102,7 @@ TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_boa
 
 TEST_P(interrupted_run, during_the_swap_waits_for_the_run_to_complete) {
     ASSERT_EQ(strace_problem(), "");
-    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", small_bbs());
+    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", small_tree_options(13));
     const sample::repair_expectation expectation = sample::expect_repair(bbs);
     for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
         SCOPED_TRACE(signal);

@@ -17,21 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char not_replaced[] = "No file has been replaced.  Aborting...";
 const char symbolic_reason[] = "Replacing it would part the link from its file: make it a plain file.";
 const char hard_reason[] = "Replacing it would leave its other names on the old blocks: give it one name.";
-
-sample::sample_options small_bbs() {
-    sample::sample_options options;
-    options.areas = 4;
-    options.files = 40;
-    options.own_dir_areas = 1;
-    options.empty_areas = 1;
-    options.orphans = 8;
-    options.stale_backups = true;
-    options.seed = 21;
-    return options;
-}
 
 const sample::sample_area& first_area(const sample::sample_bbs& bbs, bool own_dir) {
     for (const sample::sample_area& area : bbs.areas)
@@ -104,7 +91,7 @@ TEST_P(linked_files, are_refused_before_anything_is_written) {
     for (std::size_t i = 0; i < std::size(linked_cases); ++i) {
         const linked_case& c = linked_cases[i];
         SCOPED_TRACE(c.name);
-        sample::sample_bbs bbs = make_sample(temp.path() / ("b" + std::to_string(i)), small_bbs());
+        sample::sample_bbs bbs = make_sample(temp.path() / ("b" + std::to_string(i)), small_tree_options(21));
         const linked made = c.link(bbs);
 
         const pty_result result = run_repair(GetParam(), bbs);
@@ -112,9 +99,8 @@ TEST_P(linked_files, are_refused_before_anything_is_written) {
         const auto screen = screen_after(result);
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         const std::string what = made.symbolic ? " is a symbolic link." : " has other names (hard links).";
-        expect_messages(*screen,
-                        {"\"" + made.named + "\"" + what, made.symbolic ? symbolic_reason : hard_reason, not_replaced},
-                        14);
+        const char* reason = made.symbolic ? symbolic_reason : hard_reason;
+        expect_messages(*screen, {"\"" + made.named + "\"" + what, reason, nothing_replaced_line}, 14);
         // Not a byte written: the tree is as it was, the link still a link.
         EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), ::testing::IsEmpty());
         EXPECT_EQ(fs::is_symlink(bbs.path_of(made.file)), made.symbolic) << made.file;
@@ -122,7 +108,7 @@ TEST_P(linked_files, are_refused_before_anything_is_written) {
 }
 
 TEST_P(linked_files, are_listed_by_the_check) {
-    sample::sample_bbs bbs = make_sample(temp.path() / "bbs", small_bbs());
+    sample::sample_bbs bbs = make_sample(temp.path() / "bbs", small_tree_options(21));
     std::vector<std::string> named;
     for (const linked_case& c : {linked_cases[0], linked_cases[1], linked_cases[4]}) named.push_back(c.link(bbs).named);
 
