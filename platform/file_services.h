@@ -109,6 +109,15 @@ int stream_stamp(stream* s, file_stamp* stamp);
 // open). 0, or -1.
 int sync_file(const char* path);
 
+// How the file that a path names is linked.
+inline constexpr int link_single = 0;    // a file with one name, not a symbolic link
+inline constexpr int link_symbolic = 1;  // the name itself is a symbolic link
+inline constexpr int link_hard = 2;      // the file has more than one name
+// link_single, link_symbolic or link_hard; -1 when the path names nothing or
+// cannot be examined. Directories on the way may be symbolic links. A
+// directory counts as link_single: its link count is no count of its names.
+int link_kind_of(const char* path);
+
 // The name of the path's file as it is spelled on disk (EXTENDED.DAT where
 // the path says extended.dat), into `name`, a buffer of `name_size` bytes.
 // A file that does not exist keeps the spelling given. 0, or -1 when the
@@ -190,6 +199,15 @@ void at_program_end(void (*action)());
 // termination, a closed terminal) wait and are never acted on: a run that
 // has begun to swap files must not stop between two renames. 0, or -1.
 int hold_interrupts();
+
+// From now until hold_interrupts() or program end, a request to interrupt
+// the program (Ctrl+C, termination, a closed terminal) no longer ends the
+// process: it is noted, and the run asks interrupt_requested() at its safe
+// points and ends through its own message. A request that the program's
+// caller chose to ignore stays ignored. 0, or -1.
+int note_interrupts();
+// True once an interrupt was requested since note_interrupts().
+bool interrupt_requested();
 
 namespace testing {
 // Unit tests replace the process exit: after the streams are closed the

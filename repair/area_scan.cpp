@@ -25,6 +25,11 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 // Records of a .DIR read at once.
 constexpr std::size_t records_per_read = output_window_size / file_record_size;
 
+// A file's name as row 5 shows it: the 12 characters of a DOS name and the
+// zero byte. A longer name, from a damaged length byte, would run on into
+// the rows below.
+constexpr std::size_t shown_name_size = 13;
+
 // What the scan of one area needs besides the run state.
 struct scan_context {
     run_state& run;
@@ -128,8 +133,9 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     if (!checking) window_open(scan.new_out, new_file, new_path);
     const auto whole_records = static_cast<std::size_t>(dir_length) / file_record_size;
     file_record own;
-    char name[file_name_width];
+    char name[shown_name_size];
     for (std::size_t done = 0; done < whole_records;) {
+        stop_if_interrupted();
         const std::size_t count = std::min(records_per_read, whole_records - done);
         read_or_fail(dir, scan.dir_in, count * file_record_size, dir_path);
         for (std::size_t i = 0; i < count; ++i) {
@@ -299,6 +305,7 @@ void scan_areas(run_state& run) {
     screen::print_at(1, 5, screen::white, "File:");
     area_record area;
     for (std::int32_t area_index = 0; area_index != run.area_count; ++area_index) {
+        stop_if_interrupted();
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
     }

@@ -21,6 +21,10 @@ constexpr const char usage_text[] =
     "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
     "and RENEGADE.DAT.\n"
     "\n"
+    "A .DIR or EXTENDED.DAT that is a symbolic link or has other names (hard\n"
+    "links) is refused before anything is written. Ctrl+C before the swap ends\n"
+    "the run with nothing replaced; during the swap the run finishes first.\n"
+    "\n"
     "  //F, /F, -F, --force  run on a Renegade version that RENEGADE.EXE's size\n"
     "                        does not tell, with 9-line descriptions; the first\n"
     "                        argument, or the second after the check argument\n"
@@ -39,7 +43,7 @@ constexpr const char usage_text[] =
     "\n"
     "Exit codes:\n"
     "  0    the repair completed, or the check found nothing to repair\n"
-    "  1    the check found something a repair would change\n"
+    "  1    the check found something a repair would change, or a linked file\n"
     "  5    a file would not open\n"
     "  255  any other failure\n";
 

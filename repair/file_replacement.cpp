@@ -82,6 +82,7 @@ void sync_new_files(run_state& run) {
     journal_entry entry;
     directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
+        stop_if_interrupted();
         read_entry(journal, i, entry);
         if (entry.kind != journal_kind::swap) continue;
         if (watch.handle >= 0 && entry.directory.device == watch.device) continue;
@@ -228,11 +229,13 @@ void replace_files(run_state& run) {
     screen::print_at(1, 4, screen::white, "Old File: ");
     screen::print_at(1, 5, screen::white, "New File: ");
 
-    // From the first delete on, the run goes to its end: a Ctrl+C between two
-    // renames would leave the new EXTENDED.DAT beside old .DIR files.
-    platform::hold_interrupts();
     sync_new_files(run);
     check_entries(run.journal);
+    // From the first delete on, the run goes to its end: a Ctrl+C between two
+    // renames would leave the new EXTENDED.DAT beside old .DIR files. One
+    // that came before, during the sync too, ends the run now.
+    platform::hold_interrupts();
+    stop_if_interrupted();
     delete_old_backups(run.journal);
     journal_commit(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);

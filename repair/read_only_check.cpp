@@ -5,6 +5,7 @@
 #include "platform/file_services.h"
 #include "repair/area_scan.h"
 #include "repair/data_files.h"
+#include "repair/linked_files.h"
 #include "repair/path_buffer.h"
 #include "repair/run_driver.h"
 #include "repair/run_failure.h"
@@ -42,7 +43,7 @@ void show_count(const char* format, std::int32_t count) {
 }
 
 void show_findings(const run_state& run) {
-    const check_findings& findings = *run.findings;
+    check_findings& findings = *run.findings;
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
     show_count("Blocks that several records share: %li", findings.shared_blocks);
@@ -55,13 +56,15 @@ void show_findings(const run_state& run) {
         format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
+    findings.linked_files = show_linked_files(run);
     path_buffer line;
     format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
                    static_cast<long>(repaired_block_count(run)));
     screen::show_message(line.text, screen::message_show, 0);
     warn_of_block_limit(run);
-    screen::show_message(findings.would_change ? "A repair would change the files." : "A repair would change nothing.",
-                         screen::message_show, 0);
+    const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
+    if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
+    screen::show_message(verdict, screen::message_show, 0);
 }
 
 }  // namespace
@@ -97,7 +100,7 @@ void run_check(run_state& run) {
     close_after_check(run);
     show_statistics(run);
     show_findings(run);
-    const int code = findings.would_change ? exit_would_change : exit_completed;
+    const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }
 

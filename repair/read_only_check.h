@@ -19,6 +19,7 @@ struct check_findings {
     std::int32_t part_record_dirs = 0;  // .DIR files that end in a part-record
     std::int32_t stray_new_files = 0;   // .NEW files beside the .DIRs
     bool journal_left = false;          // a swap journal of an interrupted run
+    std::int32_t linked_files = 0;      // linked .DIR files and EXTENDED.DAT, which a repair refuses
     // Which blocks of EXTENDED.DAT a record points to: once, and more than once.
     std::vector<bool> referenced;
     std::vector<bool> referenced_again;

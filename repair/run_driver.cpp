@@ -7,6 +7,7 @@
 #include "repair/command_line.h"
 #include "repair/data_files.h"
 #include "repair/file_replacement.h"
+#include "repair/linked_files.h"
 #include "repair/path_buffer.h"
 #include "repair/pstring.h"
 #include "repair/read_only_check.h"
@@ -140,12 +141,14 @@ void open_areas_and_descriptions(run_state& run, int extended_sharing) {
 void run(int argc, char** argv) {
     const command_line arguments = parse_command_line(argc, argv);
     screen::screen_start();
+    platform::note_interrupts();
     run_state state;
     show_banner();
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
     if (arguments.check) run_check(state);
     if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
+    refuse_linked_files(state);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

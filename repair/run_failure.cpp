@@ -25,6 +25,10 @@ void fail_reading(const char* path) { end_run_saying("Error reading \"%s\".", pa
 
 void fail_writing(const char* path) { end_run_saying("Error writing \"%s\".", path, nothing_replaced); }
 
+void stop_if_interrupted() {
+    if (platform::interrupt_requested()) end_before_replacing("Interrupted.");
+}
+
 void refuse_long_path(const char* path_start) {
     screen::show_message("A path would be longer than 127 characters:", screen::message_show, 0);
     end_before_replacing(path_start);

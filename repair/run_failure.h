@@ -18,6 +18,10 @@ inline constexpr int exit_failed = 255;
 [[noreturn]] void fail_reading(const char* path);
 // "Error writing "<path>"." and the run ends with 255; nothing has been replaced.
 [[noreturn]] void fail_writing(const char* path);
+// When an interrupt (Ctrl+C, termination, a closed terminal) was requested,
+// shows "Interrupted." and ends the run as end_before_replacing does; else
+// returns. Asked at the run's safe points before its swap.
+void stop_if_interrupted();
 // A path of more than 127 characters: the run is refused with 255.
 [[noreturn]] void refuse_long_path(const char* path_start);
 

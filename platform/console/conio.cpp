@@ -65,16 +65,19 @@ void conio_textcolor(int colour) {
     state.attribute = static_cast<std::uint8_t>((state.attribute & 0x70) | (colour & 0x0F) | blink);
 }
 
-void conio_cputs(std::string_view text) {
+namespace {
+
+// conio_cputs, with CR and LF either interpreted or stored as characters.
+void write_text(std::string_view text, bool line_controls) {
     cell_grid& grid = started_grid();
     // The position may lie outside a grid that shrank since it was set.
     state.column = std::clamp(state.column, 0, grid.columns() - 1);
     state.row = std::clamp(state.row, 0, grid.rows() - 1);
     grid.cursor_visible = false;
     for (const char byte : text) {
-        if (byte == '\r') {
+        if (line_controls && byte == '\r') {
             state.column = 0;
-        } else if (byte == '\n') {
+        } else if (line_controls && byte == '\n') {
             state.column = 0;
             advance_row(grid);
         } else {
@@ -87,6 +90,12 @@ void conio_cputs(std::string_view text) {
     }
     show_cursor_at_text_position(grid);
 }
+
+}  // namespace
+
+void conio_cputs(std::string_view text) { write_text(text, true); }
+
+void conio_put_characters(std::string_view text) { write_text(text, false); }
 
 int conio_wherex() {
     started_grid();

@@ -36,6 +36,12 @@ void conio_textcolor(int colour);
 // visible cursor stands at the text position.
 void conio_cputs(std::string_view text);
 
+// As conio_cputs, but every byte, CR and LF too, is stored as a character
+// (shown as its code page 437 glyph), as the BIOS's write-character service
+// stores any byte: text taken from a file then never moves the position by
+// itself. Wrapping at the last column and scrolling stay as in conio_cputs.
+void conio_put_characters(std::string_view text);
+
 // The text position (from 1) and the current attribute.
 int conio_wherex();
 int conio_wherey();

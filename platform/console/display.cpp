@@ -77,12 +77,15 @@ extern "C" void restore_terminal_and_exit(int signal_number) {
     _exit(128 + signal_number);
 }
 
-// A signal that the caller of the program chose to ignore stays ignored.
+// Only a signal that would end the process as it stands: one that the
+// caller chose to ignore stays ignored, and one that the program handles
+// itself (noting an interrupt, to end through its own message and program
+// end, which restores the terminal) keeps its handler.
 void install_signal_handlers() {
     for (const int signal_number : {SIGINT, SIGTERM}) {
         struct sigaction previous {};
         if (sigaction(signal_number, nullptr, &previous) != 0) continue;
-        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
+        if ((previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = restore_terminal_and_exit;
         sigemptyset(&action.sa_mask);

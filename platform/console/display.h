@@ -6,7 +6,8 @@
 // no size; at most 255 either way, as positions are 8-bit), makes the grid,
 // and from then on frames go to that terminal, at most about 30 a second,
 // with a final frame at program end. SIGINT and SIGTERM restore the terminal
-// and end the process with 128 + the signal number.
+// and end the process with 128 + the signal number, unless the program
+// handles them itself.
 // Without a controlling terminal the final screen's non-blank rows are
 // written as plain text to standard error at program end. Nothing is ever
 // written to standard output.

@@ -29,7 +29,9 @@ void print_at(std::uint8_t column, std::uint8_t row, std::uint8_t attribute, con
 
     set_text_colour(attribute);
     set_text_position(column, row);
-    console::conio_cputs({buffer, strnlen(buffer, sizeof buffer)});
+    // Every byte is a character, as in the OS/2 build: a name read from a
+    // damaged record may hold CR or LF, which must not move the text.
+    console::conio_put_characters({buffer, strnlen(buffer, sizeof buffer)});
 }
 
 void set_text_position(std::uint8_t column, std::uint8_t row) { console::conio_gotoxy(column, row); }

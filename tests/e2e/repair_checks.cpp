@@ -69,6 +69,18 @@ pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs
     return run_veltrask(build, run_in(bbs.root).path(repair_host_path));
 }
 
+sample::sample_options small_tree_options(std::uint64_t seed) {
+    sample::sample_options options;
+    options.areas = 4;
+    options.files = 40;
+    options.own_dir_areas = 1;
+    options.empty_areas = 1;
+    options.orphans = 8;
+    options.stale_backups = true;
+    options.seed = seed;
+    return options;
+}
+
 std::string area_path(const sample::sample_bbs& bbs, const sample::sample_area& area, const char* extension) {
     return (area.own_dir ? area.area_dir : bbs.data_dir_string) + area.dir_name + extension;
 }

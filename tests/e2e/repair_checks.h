@@ -22,6 +22,13 @@ inline constexpr const char repair_host_path[] = "/usr/bin:/bin";
 // Runs the build in the tree's root.
 pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs);
 
+// The last message of a run that stopped before its first rename.
+inline constexpr char nothing_replaced_line[] = "No file has been replaced.  Aborting...";
+
+// A small tree for a quick run: four areas (one in its own folder, one
+// empty), a few orphaned blocks, and the backups of an earlier run.
+sample::sample_options small_tree_options(std::uint64_t seed);
+
 inline std::string error_opening(const std::string& path) { return "Error opening \"" + path + "\"."; }
 
 // A path as the program builds it for an area's files: the area's directory

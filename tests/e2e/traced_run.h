@@ -38,6 +38,9 @@ struct traced_request {
     std::filesystem::path log;              // empty: no log
     std::optional<strike> strike_at;        // none: the run is only logged
     std::vector<std::string> more_injects;  // further strace injections, e.g. "mmap:error=ENODEV"
+    // Runs as a scheduled job does, with no controlling terminal; standard
+    // error then goes to pty_result::stderr_bytes.
+    bool without_terminal = false;
 };
 
 // Empty when strace can trace a program here; else what goes wrong (no

@@ -78,5 +78,29 @@ TEST_F(program_end_test, held_interrupts_never_cut_the_program_short) {
         ::testing::ExitedWithCode(3), "");
 }
 
+TEST_F(program_end_test, noted_interrupts_are_told_and_ignored_ones_stay_ignored) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                if (platform::interrupt_requested()) std::_Exit(100);
+                if (platform::note_interrupts() != 0) std::_Exit(101);
+                raise(signal_number);
+                platform::end_program(platform::interrupt_requested() ? 3 : 102);
+            },
+            ::testing::ExitedWithCode(3), "")
+            << signal_number;
+        // nohup and the like: the caller's choice holds, nothing is noted.
+        EXPECT_EXIT(
+            {
+                signal(signal_number, SIG_IGN);
+                if (platform::note_interrupts() != 0) std::_Exit(101);
+                raise(signal_number);
+                platform::end_program(platform::interrupt_requested() ? 102 : 4);
+            },
+            ::testing::ExitedWithCode(4), "")
+            << signal_number;
+    }
+}
+
 }  // namespace
 }  // namespace platform_tests

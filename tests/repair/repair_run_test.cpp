@@ -331,7 +331,10 @@ TEST_F(RepairRun, ADirNameEndingEarlyAtAZeroByteNamesItsDir) {
     EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
 }
 
-TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreBothSwapped) {
+// Two areas whose .DIRs are names of one file: replacing one name would
+// leave the other on the old block numbers, so the run refuses before it
+// writes anything.
+TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreRefusedWithNothingWritten) {
     sample::sample_bbs bbs = generate(false);
     std::vector<std::size_t> in_data;
     for (std::size_t i = 0; i < bbs.areas.size(); ++i)
@@ -343,16 +346,35 @@ TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreBothSwapped) {
     fs::remove(bbs.path_of(second.dir_file));
     bbs.files.erase(second.dir_file);
     rename_area(bbs, in_data[1], "LINKED", "");
-    second.dir_name = "LINKED";
-    second.dir_file = second.folder + "/LINKED.DIR";
-    second.old_file = second.folder + "/LINKED.OLD";
-    second.records = first.records;
-    fs::create_hard_link(bbs.path_of(first.dir_file), bbs.path_of(second.dir_file));
-    bbs.files[second.dir_file] = bbs.bytes_of(first.dir_file);
+    fs::create_hard_link(bbs.path_of(first.dir_file), bbs.path_of(second.folder + "/LINKED.DIR"));
+    bbs.files[second.folder + "/LINKED.DIR"] = bbs.bytes_of(first.dir_file);
 
+    EXPECT_EQ(run_repair(), 255);
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), bbs.files), "");
+    // The first name met in FBASES order is the one named.
+    const std::string named = "\"" + first.dir_file + "\" has other names (hard links).";
+    EXPECT_EQ(screen_row(11).substr(0, named.size()), named);
+    EXPECT_EQ(screen_row(13).substr(0, 39), "No file has been replaced.  Aborting...");
+}
+
+// A data directory and an area directory reached through symbolic links are
+// plain directories to the run: only the files themselves count.
+TEST_F(RepairRun, DirectoriesReachedThroughSymbolicLinksAreRepaired) {
+    sample::sample_options options;
+    options.out = root_;
+    options.areas = 4;
+    options.files = 40;
+    options.own_dir_areas = 2;
+    options.seed = 4;
+    options.data_dir_string = "LINKDATA/";
+    options.area_dir_prefix = "LINKAREAS/";
+    const sample::sample_bbs bbs = sample::generate(options);
+    fs::create_directory_symlink("DATA", root_ / "LINKDATA");
+    fs::create_directory_symlink("AREAS", root_ / "LINKAREAS");
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
     EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_TRUE(fs::is_symlink(root_ / "LINKDATA"));
 }
 
 }  // namespace

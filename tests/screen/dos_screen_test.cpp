@@ -79,12 +79,25 @@ TEST_F(dos_screen, ending_in_column_80_of_the_last_row_scrolls_the_screen_up) {
     EXPECT_EQ(cursor_row(), 25);
 }
 
-TEST_F(dos_screen, carriage_return_and_line_feed_move_the_text_position) {
-    screen::print_at(5, 3, screen::white, "ab\ncd\rX");
+// The library's output-text operation takes CR and LF as moves; print_at,
+// which also shows names read from the BBS's files, stores them as
+// characters, as the OS/2 build does.
+TEST_F(dos_screen, carriage_return_and_line_feed_move_only_the_librarys_own_text) {
+    screen::set_text_position(5, 3);
+    console::conio_cputs("ab\ncd\rX");
     EXPECT_EQ(row_text(3), padded("    ab"));
     EXPECT_EQ(row_text(4), padded("Xd"));
     EXPECT_EQ(cursor_column(), 2);
     EXPECT_EQ(cursor_row(), 4);
+
+    const std::string controls = "a\nb\rc\x1B\x07\x08\x01";
+    screen::print_at(5, 6, screen::white, "%12s", controls.c_str());
+    EXPECT_EQ(row_text(6), padded("    " + std::string(12 - controls.size(), ' ') + controls));
+    EXPECT_EQ(row_attributes(6), attributes("07", 4).substr(0, 8) + attributes("0F", 76).substr(0, 24) +
+                                     attributes("07", 64, 64));
+    EXPECT_EQ(row_text(7), padded(""));
+    EXPECT_EQ(cursor_column(), 17);
+    EXPECT_EQ(cursor_row(), 6);
 }
 
 TEST_F(dos_screen, colour_number_gives_foreground_and_blink_on_black) {

@@ -1,0 +1,56 @@
+// link_kind_of: a symbolic link and a file of several names are told apart
+// from a plain file, whatever the spelling of the path and however the
+// directories on the way are reached.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/file_services.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace platform_tests {
+namespace {
+
+using link_kind_test = platform_test;
+
+TEST_F(link_kind_test, tells_each_kind_of_name) {
+    make_directory("DATA");
+    write_file("DATA/PLAIN.DIR", "plain");
+    write_file("DATA/target", "target");
+    ASSERT_EQ(symlink("target", path("DATA/SYMLINK.DIR").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", path("DATA/DANGLING.DIR").c_str()), 0);
+    write_file("DATA/FIRST.DIR", "hard");
+    ASSERT_EQ(link(path("DATA/FIRST.DIR").c_str(), path("DATA/SECOND.DIR").c_str()), 0);
+    ASSERT_EQ(symlink("DATA", path("LINKED").c_str()), 0);
+    set_env("VELTRASK_DRIVE_D", root().c_str());
+
+    struct case_ {
+        std::string path;
+        int kind;
+    };
+    const case_ cases[] = {
+        {path("DATA/PLAIN.DIR"), platform::link_single},
+        {path("data/plain.dir"), platform::link_single},
+        {"D:\\DATA\\PLAIN.DIR", platform::link_single},
+        {path("LINKED/PLAIN.DIR"), platform::link_single},  // a directory on the way may be a link
+        {path("DATA"), platform::link_single},              // a directory's link count counts no names
+        {path("LINKED"), platform::link_symbolic},
+        {path("DATA/SYMLINK.DIR"), platform::link_symbolic},
+        {path("data/symlink.dir"), platform::link_symbolic},
+        {path("DATA/DANGLING.DIR"), platform::link_symbolic},
+        {path("LINKED/SYMLINK.DIR"), platform::link_symbolic},
+        {path("DATA/FIRST.DIR"), platform::link_hard},
+        {"D:\\data\\second.dir", platform::link_hard},
+        {path("DATA/MISSING.DIR"), -1},
+        {"Q:\\DATA\\PLAIN.DIR", -1},  // an unmapped drive
+    };
+    for (const case_& c : cases) EXPECT_EQ(platform::link_kind_of(c.path.c_str()), c.kind) << c.path;
+
+    // Once the other name is gone, the file has one name again.
+    ASSERT_EQ(unlink(path("DATA/SECOND.DIR").c_str()), 0);
+    EXPECT_EQ(platform::link_kind_of(path("DATA/FIRST.DIR").c_str()), platform::link_single);
+}
+
+}  // namespace
+}  // namespace platform_tests
