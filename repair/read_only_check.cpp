@@ -6,6 +6,7 @@
 #include "repair/area_scan.h"
 #include "repair/data_files.h"
 #include "repair/path_buffer.h"
+#include "repair/record_layout_probe.h"
 #include "repair/run_driver.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
@@ -44,6 +45,9 @@ void show_count(const char* format, std::int32_t count) {
 void show_findings(const run_state& run) {
     const check_findings& findings = *run.findings;
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
+    if (run.version_forced)
+        show_count("File records read as %li bytes, as the .DIR files show.",
+                   static_cast<std::int32_t>(run.file_layout.size));
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
     show_count("Blocks that several records share: %li", findings.shared_blocks);
     show_count(".DIR files that end in part of a record: %li", findings.part_record_dirs);
@@ -86,6 +90,7 @@ void compare_output(check_findings& findings, const void* written, const void* l
 }
 
 void run_check(run_state& run) {
+    choose_record_layout(run);
     check_findings findings;
     run.findings = &findings;
     findings.journal_left = interrupted_swap_exists(run);
