@@ -54,10 +54,20 @@ std::vector<char*> argv_of(std::vector<std::string>& arguments) {
     return argv;
 }
 
+// The program's argv: its path, then the arguments.
+std::vector<std::string> command_of(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
 }  // namespace
 
-started_child start_without_terminal(const std::string& program, const std::filesystem::path& directory) {
+started_child start_without_terminal(const std::string& program, const std::vector<std::string>& arguments,
+                                     const std::filesystem::path& directory) {
     const std::string folder = directory.string();
+    std::vector<std::string> command = command_of(program, arguments);
+    const std::vector<char*> argv = argv_of(command);
     exec_barrier barrier;
     const pid_t child = fork();
     if (child < 0) fail("fork");
@@ -67,7 +77,7 @@ started_child start_without_terminal(const std::string& program, const std::file
         const int null = open("/dev/null", O_RDWR);
         if (null < 0) barrier.child_failed();
         for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         barrier.child_failed();
     }
     set_current_child(child);
@@ -75,8 +85,11 @@ started_child start_without_terminal(const std::string& program, const std::file
     return {child, -1};
 }
 
-started_child start_under_terminal(const std::string& program, const std::filesystem::path& directory) {
+started_child start_under_terminal(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory) {
     const std::string folder = directory.string();
+    std::vector<std::string> command = command_of(program, arguments);
+    const std::vector<char*> argv = argv_of(command);
     exec_barrier barrier;
     winsize size{};
     size.ws_row = 25;
@@ -86,7 +99,7 @@ started_child start_under_terminal(const std::string& program, const std::filesy
     if (child < 0) fail("forkpty");
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) barrier.child_failed();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         barrier.child_failed();
     }
     set_current_child(child);

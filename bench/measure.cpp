@@ -64,10 +64,11 @@ void watch(const started_child& child, memory_sampler& memory) {
 
 }  // namespace
 
-program_run run_program(const std::string& program, const std::filesystem::path& directory, terminal mode) {
+program_run run_program(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& directory, terminal mode) {
     const clock::time_point start = clock::now();
-    const started_child child = mode == terminal::pseudo ? start_under_terminal(program, directory)
-                                                         : start_without_terminal(program, directory);
+    const started_child child = mode == terminal::pseudo ? start_under_terminal(program, arguments, directory)
+                                                         : start_without_terminal(program, arguments, directory);
     program_run run;
     {
         memory_sampler memory(child.pid);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -16,10 +17,11 @@ struct program_run {
     long peak_hwm_kib = 0;
 };
 
-// Runs `program` with `directory` as its current directory, sampling its
+// Runs `program` with `arguments` and `directory` as its current directory, sampling its
 // memory while it runs. Under a pseudo-terminal its output is read and
 // thrown away until the terminal reports EIO; then the child is reaped.
-program_run run_program(const std::string& program, const std::filesystem::path& directory, terminal mode);
+program_run run_program(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& directory, terminal mode);
 
 // `cp -r source destination`, then an fsync of every copied file: seconds.
 double run_floor(const std::filesystem::path& source, const std::filesystem::path& destination);

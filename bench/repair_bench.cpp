@@ -6,7 +6,7 @@
 // expects, or it is reported WRONG and not counted. It prints the medians,
 // the memory peaks and whether each target is met. bench/run builds it and
 // runs it. Usage:
-//   repair_bench [--runs N] [--shapes 500x2000,5000x200,50x2000] [--program PATH]
+//   repair_bench [--runs N] [--shapes 500x2000,5000x200,50x2000] [--program PATH] [--layout 146|148]
 // Exit code 0 when every run was right and every target met, 1 when not,
 // 2 for a bad command line, 130 when interrupted.
 #include <stdlib.h>
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "bench/interrupt.h"
 #include "bench/measure.h"
@@ -34,15 +35,24 @@ namespace fs = std::filesystem;
 using namespace bench;
 
 constexpr const char usage[] =
-    "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH]\n"
+    "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH] [--layout 146|148]\n"
     "  --runs N        rounds per shape, each running every command once (default 3)\n"
     "  --shapes LIST   comma-separated AREASxFILES shapes (default 500x2000,5000x200,50x2000)\n"
-    "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n";
+    "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n"
+    "  --layout 146|148  bytes of each file record (default 146); 148 is the layout of\n"
+    "                  Renegade's builds from 1999 on, whose RENEGADE.EXE no table knows:\n"
+    "                  veltrask runs with //F and reads every .DIR once before its scan\n";
 
 struct bench_options {
     int runs = 3;
     std::vector<shape> shapes = standard_shapes();
     std::string program = VELTRASK_EXE;
+    sample::record_layout layout = sample::layout_146;
+
+    // A board of 148-byte records is of a version only the force argument runs.
+    std::vector<std::string> arguments() const {
+        return layout == sample::layout_148 ? std::vector<std::string>{"//F"} : std::vector<std::string>{};
+    }
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -71,6 +81,9 @@ bench_options parse_options(int argc, char** argv) {
             }
         } else if (flag == "--program") {
             options.program = value;
+        } else if (flag == "--layout") {
+            if (value != "146" && value != "148") usage_error("--layout wants 146 or 148");
+            options.layout = value == "148" ? sample::layout_148 : sample::layout_146;
         } else {
             usage_error("unknown option " + flag);
         }
@@ -148,7 +161,7 @@ void print_differences(const std::vector<std::string>& differences) {
 
 void time_veltrask(const shape_setup& setup, int round, terminal mode, shape_result& result) {
     const fs::path copy = fresh_copy(setup);
-    const program_run run = run_program(setup.options.program, copy, mode);
+    const program_run run = run_program(setup.options.program, setup.options.arguments(), copy, mode);
     stop_if_interrupted();
     const std::vector<std::string> differences =
         run.exit_code == 0 ? compare_trees(setup.expected, copy) : std::vector<std::string>{};
@@ -174,7 +187,7 @@ shape_result measure_shape(const shape& bbs, const bench_options& options, const
                 bbs.dirs_in_data_folder ? ", every .DIR in the data directory" : "");
     std::fflush(stdout);
     const auto generating = std::chrono::steady_clock::now();
-    write_shape_trees(bbs, setup.pristine, setup.expected);
+    write_shape_trees(bbs, options.layout, setup.pristine, setup.expected);
     shape_result result;
     result.measured = bbs;
     result.tree_bytes = tree_bytes(setup.pristine);
@@ -198,8 +211,9 @@ shape_result measure_shape(const shape& bbs, const bench_options& options, const
 int run_benchmark(const bench_options& options) {
     const auto start = std::chrono::steady_clock::now();
     const work_folder work;
-    std::printf("veltrask benchmark: %s, %d round%s per shape, trees in %s\n", options.program.c_str(), options.runs,
-                options.runs == 1 ? "" : "s", work.path().c_str());
+    std::printf("veltrask benchmark: %s, %d round%s per shape, %zu-byte file records%s, trees in %s\n",
+                options.program.c_str(), options.runs, options.runs == 1 ? "" : "s", options.layout.record_size,
+                options.layout == sample::layout_148 ? " (run with //F)" : "", work.path().c_str());
     if (options.runs < 3) std::printf("(fewer than 3 rounds: the medians are rough)\n");
     std::vector<shape_result> results;
     for (const shape& bbs : options.shapes) results.push_back(measure_shape(bbs, options, work.path()));

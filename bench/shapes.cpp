@@ -26,9 +26,9 @@ bool read_counts(const std::string& name, int& areas, int& files_per_area) {
            files_per_area > 0;
 }
 
-void write_trees_in_this_process(const shape& bbs, const std::filesystem::path& pristine,
+void write_trees_in_this_process(const shape& bbs, sample::record_layout layout, const std::filesystem::path& pristine,
                                  const std::filesystem::path& expected) {
-    const sample::sample_bbs written = sample::generate(shape_options(bbs, pristine));
+    const sample::sample_bbs written = sample::generate(shape_options(bbs, pristine, layout));
     const sample::repair_expectation repaired = sample::expect_repair(written);
     for (const auto& [relative, content] : repaired.tree_after) sample::write_bytes(expected / relative, content);
 }
@@ -64,7 +64,7 @@ std::vector<shape> parse_shapes(const std::string& list) {
     return shapes;
 }
 
-sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out) {
+sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out, sample::record_layout layout) {
     sample::sample_options options;
     options.out = out;
     options.areas = bbs.areas;
@@ -72,6 +72,7 @@ sample::sample_options shape_options(const shape& bbs, const std::filesystem::pa
     options.described_percent = described_percent;
     options.orphans = static_cast<int>(bbs.records() * described_percent / 100 * orphans_percent_of_described / 100);
     options.lines = 9;
+    options.layout = layout;
     options.seed = seed;
     options.data_dir_string = "DATA/";
     options.area_dir_prefix = "AREAS/";
@@ -79,12 +80,13 @@ sample::sample_options shape_options(const shape& bbs, const std::filesystem::pa
     return options;
 }
 
-void write_shape_trees(const shape& bbs, const std::filesystem::path& pristine, const std::filesystem::path& expected) {
+void write_shape_trees(const shape& bbs, sample::record_layout layout, const std::filesystem::path& pristine,
+                       const std::filesystem::path& expected) {
     const pid_t writer = fork();
     if (writer < 0) throw std::runtime_error("fork failed");
     if (writer == 0) {
         try {
-            write_trees_in_this_process(bbs, pristine, expected);
+            write_trees_in_this_process(bbs, layout, pristine, expected);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s\n", error.what());
             _exit(1);

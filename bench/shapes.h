@@ -30,14 +30,17 @@ std::vector<shape> parse_shapes(const std::string& list);
 
 // The generator's options for the shape, writing into `out`: 60 % of the
 // records described, as many orphaned blocks as 40 % of the described
-// records, 9 lines, a fixed seed, and relative directories ("DATA/",
-// "AREAS/") so that the tree works wherever it is copied.
-sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out);
+// records, 9 lines, file records of `layout`, a fixed seed, and relative
+// directories ("DATA/", "AREAS/") so that the tree works wherever it is
+// copied. 148-byte records come with a RENEGADE.EXE of no known size.
+sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out,
+                                     sample::record_layout layout = sample::layout_146);
 
 // Writes the shape's tree into `pristine` and what a correct repair makes of
 // it into `expected`. The work runs in a child process, so that this process
 // stays small (every child it forks starts as a copy of it) and the
 // gigabytes the generator holds are given back when it ends.
-void write_shape_trees(const shape& bbs, const std::filesystem::path& pristine, const std::filesystem::path& expected);
+void write_shape_trees(const shape& bbs, sample::record_layout layout, const std::filesystem::path& pristine,
+                       const std::filesystem::path& expected);
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "repair/area_dir_path.h"
 #include "repair/block_cleaning.h"
 #include "repair/data_files.h"
 #include "repair/output_window.h"
@@ -21,9 +22,6 @@ namespace {
 // extended.new is handed to the disk in pieces of this size while the scan
 // goes on, so that its sync at the end has little left to write.
 constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
-
-// Records of a .DIR read at once.
-constexpr std::size_t records_per_read = output_window_size / file_record_size;
 
 // A file's name as row 5 shows it: the 12 characters of a DOS name and the
 // zero byte. A longer name, from a damaged length byte, would run on into
@@ -44,7 +42,7 @@ struct scan_context {
     // .NEW, in order, instead of a system call every few records.
     output_window extended_out;
     output_window new_out;
-    std::uint8_t dir_in[records_per_read * file_record_size];
+    std::uint8_t dir_in[output_window_size];
     // Which journal entries may name the same .DIR: entries by a hash of
     // the .DIR's directory and name. Small (a few dozen bytes an area), and
     // a hit is confirmed against the entry itself.
@@ -98,7 +96,7 @@ void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size)
 // completed with zero bytes, never with bytes of another block.
 void copy_description(scan_context& scan, std::uint8_t* record) {
     run_state& run = scan.run;
-    std::uint8_t* index_field = record + desc_index_offset;
+    std::uint8_t* index_field = record + run.file_layout.desc_index_offset;
     const std::int32_t index = read_le32(index_field);
     if (index == no_description) return;
     const std::size_t size = block_size(run.lines_per_desc);
@@ -131,26 +129,28 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     const bool checking = run.findings != nullptr;
     seek_or_fail(dir, 0, dir_path);
     if (!checking) window_open(scan.new_out, new_file, new_path);
-    const auto whole_records = static_cast<std::size_t>(dir_length) / file_record_size;
+    const std::size_t record_size = run.file_layout.size;
+    const std::size_t records_per_read = sizeof scan.dir_in / record_size;
+    const auto whole_records = static_cast<std::size_t>(dir_length) / record_size;
     file_record own;
     char name[shown_name_size];
     for (std::size_t done = 0; done < whole_records;) {
         stop_if_interrupted();
         const std::size_t count = std::min(records_per_read, whole_records - done);
-        read_or_fail(dir, scan.dir_in, count * file_record_size, dir_path);
+        read_or_fail(dir, scan.dir_in, count * record_size, dir_path);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* as_read = scan.dir_in + i * file_record_size;
-            std::uint8_t* record = checking ? own.bytes : window_reserve(scan.new_out, file_record_size);
-            std::memcpy(record, as_read, file_record_size);
+            const std::uint8_t* as_read = scan.dir_in + i * record_size;
+            std::uint8_t* record = checking ? own.bytes : window_reserve(scan.new_out, record_size);
+            std::memcpy(record, as_read, record_size);
             pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
             screen::print_at(7, 5, screen::light_grey, "%12s", name);
             copy_description(scan, record);
-            if (checking) compare_output(*run.findings, record, as_read, file_record_size);
+            if (checking) compare_output(*run.findings, record, as_read, record_size);
             ++run.files_processed;
         }
         done += count;
     }
-    const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * file_record_size;
+    const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
     if (run.findings != nullptr) {
         if (rest > 0) ++run.findings->part_record_dirs;
         return;  // a part-record is copied unchanged
@@ -225,15 +225,10 @@ void check_area(scan_context& scan, const journal_entry& entry) {
 
 void scan_area(scan_context& scan, area_record& area) {
     run_state& run = scan.run;
-    pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
-    const char* dir_name = reinterpret_cast<const char*>(area.bytes + dir_name_offset);
+    const char* dir_name = area_dir_name(area);
     screen::print_at(7, 4, screen::light_grey, "%-8s", dir_name);
 
-    const char* directory = run.data_dir;
-    if (has_area_dir(area)) {
-        pstring_to_c(area.bytes + area_dir_offset, area_dir_width);
-        directory = reinterpret_cast<const char*>(area.bytes + area_dir_offset);
-    }
+    const char* directory = area_directory(area, run.data_dir);
     journal_entry entry;
     join_path(entry.live, {directory, dir_name, ".DIR"});
     const std::size_t extension_offset = std::strlen(entry.live.text) - 4;

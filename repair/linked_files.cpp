@@ -1,9 +1,8 @@
 #include "repair/linked_files.h"
 
 #include "platform/file_services.h"
-#include "repair/data_files.h"
+#include "repair/area_dir_path.h"
 #include "repair/path_buffer.h"
-#include "repair/pstring.h"
 #include "repair/records.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
@@ -26,25 +25,10 @@ void visit_linked_files(const run_state& run, Found&& found) {
     int kind = platform::link_kind_of(path.text);
     if (kind == platform::link_symbolic || kind == platform::link_hard) found(path.text, kind);
 
-    path_buffer fbases_path;
-    join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
-    platform::stream* fbases = open_or_fail(fbases_path.text, "rb", platform::deny_none);
-    // A partial record at the end does not count, as in the scan.
-    const auto areas = static_cast<std::uint32_t>(file_length(fbases, fbases_path.text)) / area_record_size;
-    area_record area;
-    for (std::uint32_t i = 0; i < areas; ++i) {
-        read_or_fail(fbases, area.bytes, area_record_size, fbases_path.text);
-        pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
-        const char* directory = run.data_dir;
-        if (has_area_dir(area)) {
-            pstring_to_c(area.bytes + area_dir_offset, area_dir_width);
-            directory = reinterpret_cast<const char*>(area.bytes + area_dir_offset);
-        }
-        join_path(path, {directory, reinterpret_cast<const char*>(area.bytes + dir_name_offset), ".DIR"});
-        kind = platform::link_kind_of(path.text);
-        if (kind == platform::link_symbolic || kind == platform::link_hard) found(path.text, kind);
-    }
-    close_or_fail(fbases, fbases_path.text);
+    for_each_area_dir(run.data_dir, [&found](const path_buffer& dir_path) {
+        const int dir_kind = platform::link_kind_of(dir_path.text);
+        if (dir_kind == platform::link_symbolic || dir_kind == platform::link_hard) found(dir_path.text, dir_kind);
+    });
 }
 
 }  // namespace

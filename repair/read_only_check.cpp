@@ -7,6 +7,7 @@
 #include "repair/data_files.h"
 #include "repair/linked_files.h"
 #include "repair/path_buffer.h"
+#include "repair/record_layout_probe.h"
 #include "repair/run_driver.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
@@ -45,6 +46,9 @@ void show_count(const char* format, std::int32_t count) {
 void show_findings(const run_state& run) {
     check_findings& findings = *run.findings;
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
+    if (run.version_forced)
+        show_count("File records read as %li bytes, as the .DIR files show.",
+                   static_cast<std::int32_t>(run.file_layout.size));
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
     show_count("Blocks that several records share: %li", findings.shared_blocks);
     show_count(".DIR files that end in part of a record: %li", findings.part_record_dirs);
@@ -89,6 +93,7 @@ void compare_output(check_findings& findings, const void* written, const void* l
 }
 
 void run_check(run_state& run) {
+    choose_record_layout(run);
     check_findings findings;
     run.findings = &findings;
     findings.journal_left = interrupted_swap_exists(run);

@@ -11,6 +11,7 @@
 #include "repair/path_buffer.h"
 #include "repair/pstring.h"
 #include "repair/read_only_check.h"
+#include "repair/record_layout_probe.h"
 #include "repair/records.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
@@ -56,7 +57,9 @@ void apply_version_gate(run_state& run, bool forced) {
     const std::uint8_t lines = lines_for_exe_size(size);
     if (lines != 0) {
         run.lines_per_desc = lines;
-    } else if (!forced) {
+    } else if (forced) {
+        run.version_forced = true;
+    } else {
         screen::show_message("Warning: Unrecognized Renegade version!  If this version of Renegade",
                              screen::message_show, 0);
         screen::show_message("is not compatible with the 10-05-94 or 05-11-96 structures, you may lose",
@@ -149,6 +152,7 @@ void run(int argc, char** argv) {
     if (arguments.check) run_check(state);
     if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
     refuse_linked_files(state);
+    choose_record_layout(state);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

@@ -17,6 +17,10 @@ struct check_findings;
 struct run_state {
     char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
     std::uint8_t lines_per_desc = 9;
+    // Set when RENEGADE.EXE's size is in no table and the force argument
+    // let the run go on; then the .DIR files tell the record layout.
+    bool version_forced = false;
+    file_record_layout file_layout = short_date_records;
     std::int32_t area_count = 0;         // whole records of FBASES.DAT
     std::int32_t files_processed = 0;
     std::int32_t files_described = 0;

@@ -24,6 +24,11 @@ constexpr const char usage[] =
     "  --lines 9|4               lines per description; picks the RENEGADE.EXE size\n"
     "                            (92032 or 85216) unless --exe-size is given\n"
     "  --exe-size BYTES          size of RENEGADE.EXE (85216 means 4 lines unless --lines)\n"
+    "  --layout 146|148          bytes of each file record (default 146); 148 is the layout\n"
+    "                            of Renegade's builds from 1999 on, with 10-character upload\n"
+    "                            dates and, unless --exe-size, a RENEGADE.EXE size of no\n"
+    "                            known version (run veltrask with //F)\n"
+    "  --dates                   8-character upload dates in 146-byte records too\n"
     "  --data-dir-string STR     the data directory as RENEGADE.DAT holds it, at most 40\n"
     "                            characters (default: DIR/DATA/ as an absolute path)\n"
     "  --area-dir-prefix STR     start of each own-directory area's directory in FBASES.DAT\n"
@@ -103,6 +108,12 @@ int main(int argc, char** argv) {
             options.lines = small_number(argv[i], value());
         } else if (option == "--exe-size") {
             options.exe_size = number(argv[i], value());
+        } else if (option == "--layout") {
+            const int size = small_number(argv[i], value());
+            if (size != 146 && size != 148) fail("--layout must be 146 or 148");
+            options.layout = size == 148 ? sample::layout_148 : sample::layout_146;
+        } else if (option == "--dates") {
+            options.dates = true;
         } else if (option == "--data-dir-string") {
             options.data_dir_string = value();
         } else if (option == "--area-dir-prefix") {
@@ -147,6 +158,7 @@ int main(int argc, char** argv) {
             std::printf("Renegade BBS written to %s\n", bbs.root.c_str());
             std::printf("  RENEGADE.EXE %lld bytes (%d lines per description)\n", static_cast<long long>(bbs.exe_size),
                         bbs.lines_per_desc);
+            if (bbs.layout == sample::layout_148) std::printf("  file records of 148 bytes\n");
             std::printf("  data directory \"%s\"\n", bbs.data_dir_string.c_str());
             std::printf("  %zu areas, %zu bytes of EXTENDED.DAT\n", bbs.areas.size(),
                         bbs.bytes_of(bbs.extended_file).size());

@@ -23,11 +23,25 @@ inline constexpr std::size_t area_dir_width = 109;
 inline constexpr std::size_t area_flags_offset = 163;
 inline constexpr std::uint8_t area_dir_flag = 4;
 
-// An area's .DIR: one file record per file.
+// An area's .DIR: one file record per file. The 10-05-94 and 05-11-96
+// structures' record of 146 bytes, whose constants these are; the builds
+// from 1999 on have a 10-character upload date at offset 120 (8 before), so
+// that everything after it lies 2 bytes further on.
 inline constexpr std::size_t file_record_size = 146;
 inline constexpr std::size_t file_name_width = 131;
 inline constexpr std::size_t desc_index_offset = 131;
 inline constexpr std::int32_t no_description = -1;
+inline constexpr std::size_t upload_date_offset = 120;
+
+struct record_layout {
+    std::size_t record_size;
+    std::size_t desc_index_offset;
+    std::size_t date_length;  // characters of the upload date
+
+    bool operator==(const record_layout&) const = default;
+};
+inline constexpr record_layout layout_146{file_record_size, desc_index_offset, 8};
+inline constexpr record_layout layout_148{148, 133, 10};
 
 // EXTENDED.DAT: blocks of lines_per_desc lines of 51 bytes.
 inline constexpr std::size_t description_line_size = 51;
@@ -35,6 +49,9 @@ inline constexpr std::size_t description_line_size = 51;
 static_assert(dir_name_offset + dir_name_width == area_dir_offset);
 static_assert(area_dir_offset + area_dir_width == area_flags_offset);
 static_assert(desc_index_offset + 4 + 11 == file_record_size);
+static_assert(layout_148.desc_index_offset + 4 + 11 == layout_148.record_size);
+static_assert(upload_date_offset + 1 + layout_148.date_length + 2 == layout_148.desc_index_offset);
+static_assert(upload_date_offset + 1 + layout_146.date_length + 2 == layout_146.desc_index_offset);
 
 inline std::size_t block_size(int lines_per_desc) {
     return static_cast<std::size_t>(lines_per_desc) * description_line_size;

@@ -83,14 +83,15 @@ repair_expectation expect_repair(const sample_bbs& bbs) {
         // Every byte is copied; only each whole record's desc_index changes,
         // and a trailing part-record stays as it was.
         bytes new_dir = old_dir;
-        const std::size_t whole_records = old_dir.size() / file_record_size;
+        const record_layout& layout = bbs.layout;
+        const std::size_t whole_records = old_dir.size() / layout.record_size;
         for (std::size_t r = 0; r < whole_records; ++r) {
-            std::uint8_t* record = new_dir.data() + r * file_record_size;
+            std::uint8_t* record = new_dir.data() + r * layout.record_size;
             record_expectation item;
             item.area = static_cast<int>(a);
             item.record = static_cast<int>(r);
             item.file_name = shown_file_name(record);
-            item.old_index = read_le32(record + desc_index_offset);
+            item.old_index = read_le32(record + layout.desc_index_offset);
             ++expectation.files_processed;
             if (item.old_index != no_description) {
                 item.before = addressed_block(old_extended, item.old_index, bbs.lines_per_desc);
@@ -100,7 +101,7 @@ repair_expectation expect_repair(const sample_bbs& bbs) {
                     expectation.extended.insert(expectation.extended.end(), item.after.begin(), item.after.end());
                     item.new_index = expectation.files_described++;
                 }
-                write_le32(record + desc_index_offset, item.new_index);
+                write_le32(record + layout.desc_index_offset, item.new_index);
             }
             expectation.records.push_back(std::move(item));
         }

@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t exe_size_4_lines = 85216;
 constexpr std::int64_t exe_size_9_lines = 92032;
+constexpr std::int64_t exe_size_unknown = 96544;  // in no version table
 constexpr std::size_t renegade_dat_size = 4096;
 constexpr std::size_t max_data_dir_length = data_dir_field_width - 1;
 constexpr std::size_t max_area_dir_length = area_dir_width - 1;
@@ -159,13 +160,42 @@ void fill_description(sample_random& random, std::uint8_t* block, int lines, boo
     }
 }
 
-void fill_file_record(sample_random& random, std::uint8_t* record, const std::string& name, std::int32_t index) {
+// An upload date of `length` characters, "MM/DD/YY" or "MM/DD/YYYY".
+std::string upload_date(sample_random& random, std::size_t length) {
+    char text[16];
+    const int year = random.between(1993, length == 8 ? 1999 : 2026);
+    const int month = random.between(1, 12);
+    const int day = random.between(1, 28);
+    std::snprintf(text, sizeof text, "%02d/%02d/%0*d", month, day, static_cast<int>(length) - 6,
+                  length == 8 ? year % 100 : year);
+    return text;
+}
+
+// What each file record holds. The bytes between the uploader and
+// desc_index (file points, size and the like, and the upload date) are
+// random unless the record carries a date.
+struct record_style {
+    record_layout layout;
+    bool dated;
+};
+
+void fill_file_record(sample_random& random, const record_style& style, std::uint8_t* record, const std::string& name,
+                      std::int32_t index) {
+    const record_layout& layout = style.layout;
     put_pstring(random, record, 13, name);
     put_pstring(random, record + 13, 61, description_text(random, 60));
     put_pstring(random, record + 74, 37, random.pick(uploaders));
-    fill_random(random, record + 111, desc_index_offset - 111);
-    write_le32(record + desc_index_offset, index);
-    fill_random(random, record + desc_index_offset + 4, file_record_size - desc_index_offset - 4);
+    if (style.dated) {
+        const std::size_t date_end = upload_date_offset + 1 + layout.date_length;
+        fill_random(random, record + 111, upload_date_offset - 111);
+        put_pstring(random, record + upload_date_offset, layout.date_length + 1,
+                    upload_date(random, layout.date_length));
+        fill_random(random, record + date_end, layout.desc_index_offset - date_end);
+    } else {
+        fill_random(random, record + 111, layout.desc_index_offset - 111);
+    }
+    write_le32(record + layout.desc_index_offset, index);
+    fill_random(random, record + layout.desc_index_offset + 4, layout.record_size - layout.desc_index_offset - 4);
 }
 
 bytes make_area_record(sample_random& random, const area_plan& area, const std::string& area_dir) {
@@ -239,6 +269,8 @@ void check_options(const sample_options& options) {
             "--bad-index-records must lie between 0 and --files");
     require(options.partial_record_areas >= 0, "--partial-record-areas must not be negative");
     require(!options.lines || *options.lines == 4 || *options.lines == 9, "--lines must be 4 or 9");
+    require(options.layout.record_size == layout_146.record_size || options.layout.record_size == layout_148.record_size,
+            "--layout must be 146 or 148");
     require(!options.exe_size || (*options.exe_size >= 0 && *options.exe_size <= (1LL << 30)),
             "--exe-size must lie between 0 and 1 GiB");
 }
@@ -254,7 +286,14 @@ sample_bbs generate(const sample_options& asked) {
     bbs.root = fs::absolute(options.out).lexically_normal();
     if (!bbs.root.has_filename() && bbs.root.has_relative_path()) bbs.root = bbs.root.parent_path();  // "x/" -> "x"
     bbs.lines_per_desc = options.lines ? *options.lines : (options.exe_size == exe_size_4_lines ? 4 : 9);
-    bbs.exe_size = options.exe_size ? *options.exe_size : (bbs.lines_per_desc == 4 ? exe_size_4_lines : exe_size_9_lines);
+    bbs.layout = options.layout == layout_148 ? layout_148 : layout_146;
+    const bool long_records = bbs.layout == layout_148;
+    const record_style style{bbs.layout, long_records || options.dates};
+    const std::size_t record_size = bbs.layout.record_size;
+    bbs.exe_size = options.exe_size ? *options.exe_size
+                                    : (long_records               ? exe_size_unknown
+                                       : bbs.lines_per_desc == 4 ? exe_size_4_lines
+                                                                 : exe_size_9_lines);
     bbs.data_folder = options.data_folder;
     bbs.data_dir_string = options.data_dir_string ? *options.data_dir_string
                                                   : host_directory_string(bbs.root / options.data_folder);
@@ -358,7 +397,7 @@ sample_bbs generate(const sample_options& asked) {
         auto file_name = [&](int serial) {
             return dos_file_name(random, scrambled_serial(serial, digits, name_offset), digits);
         };
-        bytes dir(static_cast<std::size_t>(plan.records) * file_record_size);
+        bytes dir(static_cast<std::size_t>(plan.records) * record_size);
         for (int i = 0; i < plan.records; ++i, ++record_number) {
             std::int32_t index = no_description;
             if (bad_record[record_number]) {
@@ -366,20 +405,20 @@ sample_bbs generate(const sample_options& asked) {
             } else if (record_block[record_number] >= 0) {
                 index = slot_of[static_cast<std::size_t>(record_block[record_number])];
             }
-            fill_file_record(random, dir.data() + static_cast<std::size_t>(i) * file_record_size,
-                             file_name(i), index);
+            fill_file_record(random, style, dir.data() + static_cast<std::size_t>(i) * record_size, file_name(i),
+                             index);
         }
         if (plan.partial_record) {
-            std::uint8_t part[file_record_size];
-            fill_file_record(random, part, file_name(plan.records), no_description);
-            dir.insert(dir.end(), part, part + random.between(1, file_record_size - 1));
+            bytes part(record_size);
+            fill_file_record(random, style, part.data(), file_name(plan.records), no_description);
+            dir.insert(dir.end(), part.begin(), part.begin() + random.between(1, static_cast<int>(record_size) - 1));
         }
         bbs.files[area.dir_file] = std::move(dir);
 
         if (options.stale_backups) {
-            bytes old(2 * file_record_size);
+            bytes old(2 * record_size);
             for (int i = 0; i < 2; ++i)
-                fill_file_record(random, old.data() + i * file_record_size, dos_file_name(random, i, 3),
+                fill_file_record(random, style, old.data() + i * record_size, dos_file_name(random, i, 3),
                                  static_cast<std::int32_t>(i));
             bbs.files[area.old_file] = std::move(old);
         }

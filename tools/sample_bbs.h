@@ -34,8 +34,17 @@ struct sample_options {
 
     // Lines per description block. Unset: 4 when exe_size is 85216, else 9.
     std::optional<int> lines;
-    // Size of RENEGADE.EXE. Unset: 85216 for 4 lines, 92032 for 9.
+    // Size of RENEGADE.EXE. Unset: 85216 for 4 lines, 92032 for 9, and for
+    // 148-byte records a size that no version table knows (a build from
+    // 1999 on, repaired with the force argument).
     std::optional<std::int64_t> exe_size;
+    // The file records of every .DIR, .OLD and partial record: 146 bytes, or
+    // the 148 of Renegade's builds from 1999 on, which always carry their
+    // 10-character upload date.
+    record_layout layout = layout_146;
+    // 8-character upload dates in 146-byte records too (else those bytes are
+    // as random as the rest).
+    bool dates = false;
 
     // Folders inside `out`, in generic form; "" is `out` itself.
     std::string exe_folder;            // RENEGADE.EXE
@@ -85,6 +94,7 @@ struct sample_bbs {
     std::filesystem::path root;  // absolute
     int lines_per_desc = 9;
     std::int64_t exe_size = 0;
+    record_layout layout = layout_146;  // of every .DIR's records
     std::string data_dir_string;  // as RENEGADE.DAT holds it
     std::string exe_file;         // relative paths of the tree's files
     std::string dat_file;

@@ -121,11 +121,12 @@ void expect_descriptions_follow_their_records(const sample::sample_bbs& bbs,
                                                       read_bytes(bbs.path_of(area.old_file))))
                         .first;
         const auto& [new_dir, old_dir] = found->second;
-        const std::size_t at = static_cast<std::size_t>(item.record) * sample::file_record_size;
-        ASSERT_LE(at + sample::file_record_size, std::min(new_dir.size(), old_dir.size()));
+        const sample::record_layout& layout = bbs.layout;
+        const std::size_t at = static_cast<std::size_t>(item.record) * layout.record_size;
+        ASSERT_LE(at + layout.record_size, std::min(new_dir.size(), old_dir.size()));
 
-        const std::int32_t old_index = sample::read_le32(old_dir.data() + at + sample::desc_index_offset);
-        const std::int32_t new_index = sample::read_le32(new_dir.data() + at + sample::desc_index_offset);
+        const std::int32_t old_index = sample::read_le32(old_dir.data() + at + layout.desc_index_offset);
+        const std::int32_t new_index = sample::read_le32(new_dir.data() + at + layout.desc_index_offset);
         EXPECT_EQ(old_index, item.old_index);
         EXPECT_EQ(new_index, item.new_index);
 
@@ -276,19 +277,21 @@ void expect_record_texts(const sample::sample_bbs& bbs, const sample::repair_exp
         }
         const bytes& live = found->second;
         const bytes& original = bbs.bytes_of(area.dir_file);
-        const std::size_t at = static_cast<std::size_t>(item.record) * sample::file_record_size;
+        const std::size_t record_size = bbs.layout.record_size;
+        const std::size_t index_offset = bbs.layout.desc_index_offset;
+        const std::size_t at = static_cast<std::size_t>(item.record) * record_size;
         const std::string record = area.dir_file + " record " + std::to_string(item.record) + " \"" + item.file_name + "\"";
-        ASSERT_LE(at + sample::file_record_size, std::min(live.size(), original.size())) << record << " is missing";
+        ASSERT_LE(at + record_size, std::min(live.size(), original.size())) << record << " is missing";
 
         // Everything but the block number is the record as it was.
         const bool same_record =
             std::equal(live.begin() + static_cast<std::ptrdiff_t>(at),
-                       live.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset),
+                       live.begin() + static_cast<std::ptrdiff_t>(at + index_offset),
                        original.begin() + static_cast<std::ptrdiff_t>(at)) &&
-            std::equal(live.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset + 4),
-                       live.begin() + static_cast<std::ptrdiff_t>(at + sample::file_record_size),
-                       original.begin() + static_cast<std::ptrdiff_t>(at + sample::desc_index_offset + 4));
-        const std::int32_t index = sample::read_le32(live.data() + at + sample::desc_index_offset);
+            std::equal(live.begin() + static_cast<std::ptrdiff_t>(at + index_offset + 4),
+                       live.begin() + static_cast<std::ptrdiff_t>(at + record_size),
+                       original.begin() + static_cast<std::ptrdiff_t>(at + index_offset + 4));
+        const std::int32_t index = sample::read_le32(live.data() + at + index_offset);
         const bytes text = index == sample::no_description ? bytes{} : block_at(extended, index, lines);
         const bytes& wanted = texts == record_texts::before ? item.before : item.after;
         if (same_record && text == wanted) continue;

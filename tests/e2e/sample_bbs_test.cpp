@@ -235,5 +235,49 @@ TEST(expect_repair, follows_the_repair_rules_on_a_tree_made_by_hand) {
     EXPECT_THAT(tree_differences(after, expectation.tree_after), IsEmpty());
 }
 
+// Dated records: 148 bytes with "MM/DD/YYYY" on request, 146 bytes with
+// "MM/DD/YY" with --dates; desc_index follows the date, where the
+// expectation renumbers it.
+TEST(sample_bbs, dated_records_of_either_layout_with_desc_index_after_the_date) {
+    struct layout_case {
+        sample::record_layout layout;
+        std::size_t date_length;
+        std::int64_t exe_size;
+    };
+    for (const layout_case c : {layout_case{sample::layout_148, 10, 96544}, layout_case{sample::layout_146, 8, 92032}}) {
+        SCOPED_TRACE(c.layout.record_size);
+        temp_dir temp;
+        sample::sample_options options;
+        options.areas = 4;
+        options.files = 60;
+        options.partial_record_areas = 1;
+        options.layout = c.layout;
+        options.dates = true;
+        const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+        EXPECT_EQ(bbs.exe_size, c.exe_size);
+        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+        std::size_t item = 0, partial = 0;
+        for (const sample::sample_area& area : bbs.areas) {
+            const bytes& dir = bbs.bytes_of(area.dir_file);
+            const bytes& new_dir = expectation.tree_after.at(area.dir_file);
+            EXPECT_EQ(dir.size() / c.layout.record_size, static_cast<std::size_t>(area.records));
+            if (dir.size() % c.layout.record_size != 0) ++partial;
+            for (int r = 0; r < area.records; ++r, ++item) {
+                const std::uint8_t* record = dir.data() + static_cast<std::size_t>(r) * c.layout.record_size;
+                const std::string date = pstring(record + sample::upload_date_offset);
+                ASSERT_EQ(date.size(), c.date_length) << area.dir_file << " record " << r;
+                EXPECT_EQ(date.find_first_not_of("0123456789/"), std::string::npos) << date;
+                EXPECT_EQ(date[2], '/');
+                EXPECT_EQ(date[5], '/');
+                const std::size_t index_at = static_cast<std::size_t>(r) * c.layout.record_size + c.layout.desc_index_offset;
+                EXPECT_EQ(sample::read_le32(dir.data() + index_at), expectation.records.at(item).old_index);
+                EXPECT_EQ(sample::read_le32(new_dir.data() + index_at), expectation.records.at(item).new_index);
+            }
+        }
+        EXPECT_EQ(item, expectation.records.size());
+        EXPECT_EQ(partial, 1u);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -177,6 +177,32 @@ TEST_F(TreeDamage, LengthsAndIndexesGoPastTheirFields) {
               INT32_MIN);
 }
 
+// On a board of 148-byte records: run with the force argument, its records
+// found at 148-byte steps, and the upload date's length byte reached too.
+TEST_F(TreeDamage, A148ByteBoardIsForcedAndDamagedAtItsOwnOffsets) {
+    sample::sample_options options;
+    options.out = folder_ / "generated148";
+    options.areas = 4;
+    options.files = 12;
+    options.layout = sample::layout_148;
+    options.data_dir_string = "DATA/";
+    options.area_dir_prefix = "AREAS/";
+    bbs_ = sample::generate(options);
+    tree_ = fuzz::tree_of(bbs_);
+    EXPECT_EQ(tree_.argument, "//F");
+    std::uint32_t area = 0;
+    while (bbs_.areas[area].records < 2) ++area;
+    const std::string dir = bbs_.areas[area].dir_file;
+    const std::uint32_t dir_slot = 8 + 3 * area;
+    EXPECT_EQ(apply(input({{fuzz::length_byte, dir_slot, 0x8000 | 1, 1 | 1 << 8},
+                           {fuzz::set_desc_index, dir_slot, 1, 0}})),
+              2u);
+    const sample::bytes& damaged = tree_.files.at(dir);
+    EXPECT_EQ(damaged[148 + sample::upload_date_offset], 11);
+    EXPECT_EQ(sample::read_le32(damaged.data() + 148 + 133), INT32_MIN);
+    EXPECT_EQ(damaged[sample::upload_date_offset], 10);
+}
+
 TEST_F(TreeDamage, ACountPastTheInputReadsTheWholeOperationsOnly) {
     std::vector<std::uint8_t> bytes = input({{fuzz::cut, 3, 1, 10}});
     bytes[0] = 200;

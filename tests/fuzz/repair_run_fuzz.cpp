@@ -1,11 +1,16 @@
 // libFuzzer target: one whole repair run in this process per input, on a
-// small generated Renegade tree damaged as the input says (tree_damage.h).
+// small generated Renegade tree (of 146-byte or of 148-byte file records)
+// damaged as the input says (tree_damage.h).
 //
-// The first input byte picks where the run starts: on the tree the generator
-// made (an even byte), or on what an earlier run left when it died at its
-// k-th rename or unlink (an odd byte; k is byte / 2 modulo the renames and
-// unlinks of a complete run), a power cut played by a call that throws. The
-// rest is the damage, applied to that tree on disk.
+// The first input byte picks the tree and where the run starts. Its top bit
+// picks the board: clear, one of 146-byte file records and a known Renegade
+// version; set, one of Renegade's builds from 1999 on, with 148-byte records
+// and RENEGADE.EXE of a size in no table, run with the force argument. Its
+// low bit picks the start: on the tree the generator made (clear), or on
+// what an earlier run left when it died at its k-th rename or unlink (set;
+// k is bits 1 to 6 modulo the renames and unlinks of a complete run), a
+// power cut played by a call that throws. The rest is the damage, applied
+// to that tree on disk.
 //
 // Each run must
 // - end through platform::end_program with exit code 0, 5 or 255;
@@ -66,9 +71,13 @@ struct power_cut {};
 fs::path work_folder;  // this process's own, below the temporary folder
 fs::path root;         // work_folder / "tree": the tree of the current run
 fs::path start_directory;
-fuzz::damaged_tree generated;  // the generator's tree, in memory
-sample::file_tree repaired;    // what a correct repair makes of it
-int changes_in_a_run = 0;      // renames and unlinks of a complete run on it
+// One board the runs start from.
+struct board {
+    fuzz::damaged_tree generated;  // the generator's tree, in memory
+    sample::file_tree repaired;    // what a correct repair makes of it
+    int changes_in_a_run = 0;      // renames and unlinks of a complete run on it
+};
+board boards[2];  // 146-byte records, then 148-byte ones
 
 std::string last_screen;  // the non-blank rows that the last run left on the screen
 // VELTRASK_FUZZ_SHOW set: each run's exit code and screen go to standard
@@ -180,7 +189,7 @@ struct start_state {
     bool ends_repaired = false;  // undamaged, a run must leave the repaired tree
 };
 
-void check_after_run(const start_state& start, const sample::file_tree& before, int exit_code) {
+void check_after_run(const board& from, const start_state& start, const sample::file_tree& before, int exit_code) {
     if (exit_code != 0 && exit_code != 5 && exit_code != 255) fail("exit code " + std::to_string(exit_code));
     const sample::file_tree after = sample::read_tree(root);
     for (const auto& [path, content] : after)
@@ -197,12 +206,12 @@ void check_after_run(const start_state& start, const sample::file_tree& before, 
     }
     if (start.ends_repaired) {
         if (exit_code != 0) fail("a run on an undamaged tree ended with exit code " + std::to_string(exit_code));
-        const std::string differences = difference(after, repaired);
+        const std::string differences = difference(after, from.repaired);
         if (!differences.empty()) fail("a run on an undamaged tree did not leave the repaired tree:" + differences);
     }
 }
 
-sample::sample_bbs generate_tree(const fs::path& folder) {
+sample::sample_bbs generate_tree(const fs::path& folder, sample::record_layout layout) {
     sample::sample_options options;
     options.out = folder;
     options.areas = 4;
@@ -217,6 +226,7 @@ sample::sample_bbs generate_tree(const fs::path& folder) {
     options.seed = 7;
     options.data_dir_string = "DATA/";  // relative to the root, where each run starts
     options.area_dir_prefix = "AREAS/";
+    options.layout = layout;
     return sample::generate(options);
 }
 
@@ -239,7 +249,7 @@ int unlink_until_power_cut(const char* path) {
 // A run on the tree in `root` that dies at its rename or unlink number
 // `changes` (counted from 0), as a power cut would end it: the files on disk
 // stay as they are at that moment.
-void run_until_power_cut(int changes) {
+void run_until_power_cut(const board& from, int changes) {
     reset_run_state();
     fuzz::confine_writes_to(root.string());
     platform::posix::syscall_table& table = platform::posix::syscalls();
@@ -253,7 +263,7 @@ void run_until_power_cut(int changes) {
     // leak of the program's: its process would have ended.
     __lsan_disable();
     try {
-        run_repair(root, "");
+        run_repair(root, from.generated.argument);
     } catch (const power_cut&) {
         keep_screen();
         // The system would close the streams and descriptors still open and
@@ -268,8 +278,8 @@ void run_until_power_cut(int changes) {
 }
 
 // The user's files (all but the run's outputs) as the generator made them.
-bool holds_user_files_as_generated(const sample::file_tree& files) {
-    for (const auto& [path, content] : generated.files) {
+bool holds_user_files_as_generated(const board& from, const sample::file_tree& files) {
+    for (const auto& [path, content] : from.generated.files) {
         if (is_run_output(path)) continue;
         const auto found = files.find(path);
         if (found == files.end() || found->second != content) return false;
@@ -325,42 +335,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     show_runs = std::getenv("VELTRASK_FUZZ_SHOW") != nullptr;
     platform::testing::set_end_handler(throw_program_ended);
 
-    const sample::sample_bbs bbs = generate_tree(work_folder / "generated");
-    generated = fuzz::tree_of(bbs);
-    repaired = sample::expect_repair(bbs).tree_after;
-    fs::remove_all(work_folder / "generated");
+    const sample::record_layout layouts[] = {sample::layout_146, sample::layout_148};
+    for (std::size_t i = 0; i < std::size(boards); ++i) {
+        board& b = boards[i];
+        const sample::sample_bbs bbs = generate_tree(work_folder / "generated", layouts[i]);
+        b.generated = fuzz::tree_of(bbs);
+        b.repaired = sample::expect_repair(bbs).tree_after;
+        fs::remove_all(work_folder / "generated");
 
-    // One undamaged run, to count its renames and to check the harness.
-    fuzz::write_tree(generated, root);
-    const sample::file_tree before = sample::read_tree(root);
-    reset_run_state();
-    fuzz::confine_writes_to(root.string());
-    const int exit_code = run_repair(root, "");
-    changes_in_a_run = platform::posix::call_count(platform::posix::call::rename) +
-                       platform::posix::call_count(platform::posix::call::unlink);
-    reset_run_state();
-    check_after_run(start_state{true}, before, exit_code);
-    fs::remove_all(root);
+        // One undamaged run, to count its renames and to check the harness.
+        fuzz::write_tree(b.generated, root);
+        const sample::file_tree before = sample::read_tree(root);
+        reset_run_state();
+        fuzz::confine_writes_to(root.string());
+        const int exit_code = run_repair(root, b.generated.argument);
+        b.changes_in_a_run = platform::posix::call_count(platform::posix::call::rename) +
+                             platform::posix::call_count(platform::posix::call::unlink);
+        reset_run_state();
+        check_after_run(b, start_state{true}, before, exit_code);
+        fs::remove_all(root);
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first byte (none: 0) picks the board and the start, as the head
+    // of this file says.
+    const std::uint8_t first = size > 0 ? data[0] : 0;
+    const board& from = boards[(first & 0x80u) != 0 ? 1 : 0];
     fs::remove_all(root);
-    fuzz::write_tree(generated, root);
-    fuzz::damaged_tree tree = generated;
+    fuzz::write_tree(from.generated, root);
+    fuzz::damaged_tree tree = from.generated;
     sample::file_tree on_disk;
-    // The first byte: even (or no byte) for the generated tree; odd for a run
-    // that died at its rename or unlink number byte / 2, modulo their count.
-    if (size > 0 && (data[0] & 1) != 0 && changes_in_a_run > 0) {
-        run_until_power_cut((data[0] >> 1) % changes_in_a_run);
+    if ((first & 1u) != 0 && from.changes_in_a_run > 0) {
+        run_until_power_cut(from, ((first & 0x7Fu) >> 1) % from.changes_in_a_run);
         if (show_runs) std::fprintf(stderr, "cut by a power cut:\n%s", last_screen.c_str());
         on_disk = sample::read_tree(root);
         tree.files = on_disk;
     } else {
-        on_disk = generated.files;
+        on_disk = from.generated.files;
     }
     start_state start;
-    start.ends_repaired = holds_journal(on_disk) || holds_user_files_as_generated(on_disk);
+    start.ends_repaired = holds_journal(on_disk) || holds_user_files_as_generated(from, on_disk);
     if (size > 0 && fuzz::apply_damage(tree, data + 1, size - 1) > 0) {
         fuzz::write_tree(tree, root, on_disk);
         start.ends_repaired = false;
@@ -376,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (show_runs) std::fprintf(stderr, "exit code %d\n%s", exit_code, last_screen.c_str());
 
-    check_after_run(start, before, exit_code);
+    check_after_run(from, start, before, exit_code);
     fs::remove_all(root);
     return 0;
 }

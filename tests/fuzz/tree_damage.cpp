@@ -134,10 +134,12 @@ void damage_length(damaged_tree& tree, const file_slot& slot, std::uint16_t offs
         at = record + (area_dir ? sample::area_dir_offset : sample::dir_name_offset);
         width = area_dir ? sample::area_dir_width : sample::dir_name_width;
     } else if (is_record_file(slot.role)) {
-        const std::size_t records = file->size() / sample::file_record_size;
+        // Offset's top bit: the upload date's length byte, else the name's.
+        const std::size_t records = file->size() / tree.layout.record_size;
         if (records == 0) return;
-        at = offset % records * sample::file_record_size;
-        width = sample::file_name_width;
+        const bool date = (offset & 0x8000u) != 0;
+        at = (offset & 0x7FFFu) % records * tree.layout.record_size + (date ? sample::upload_date_offset : 0);
+        width = date ? tree.layout.date_length + 1 : sample::file_name_width;
     } else if (slot.role == file_role::extended || slot.role == file_role::extended_old) {
         const std::size_t lines = file->size() / sample::description_line_size;
         if (lines == 0) return;
@@ -183,11 +185,12 @@ void damage_index(damaged_tree& tree, const operation& op) {
     const file_slot& slot = is_record_file(chosen.role) ? chosen : slot_for(tree, file_role::dir, op.target % tree.area_count);
     bytes* file = file_of(tree, slot);
     if (file == nullptr) return;
-    const std::size_t records = file->size() / sample::file_record_size;
+    const sample::record_layout& layout = tree.layout;
+    const std::size_t records = file->size() / layout.record_size;
     if (records == 0) return;
     const bytes* extended = file_of(tree, slot_for(tree, file_role::extended));
     const std::int32_t index = chosen_index(tree, op.value, extended == nullptr ? 0 : extended->size());
-    sample::write_le32(file->data() + op.offset % records * sample::file_record_size + sample::desc_index_offset, index);
+    sample::write_le32(file->data() + op.offset % records * layout.record_size + layout.desc_index_offset, index);
 }
 
 // The area record `area` of FBASES.DAT, or nullptr when the file is too short.
@@ -442,6 +445,8 @@ damaged_tree tree_of(const sample::sample_bbs& bbs) {
     tree.files = bbs.files;
     tree.data_folder = bbs.data_folder;
     tree.area_count = static_cast<int>(bbs.areas.size());
+    tree.layout = bbs.layout;
+    if (bbs.layout == sample::layout_148) tree.argument = "//F";
     const std::string data = bbs.data_folder.empty() ? std::string() : bbs.data_folder + "/";
     tree.slots = {
         {file_role::exe, -1, bbs.exe_file},

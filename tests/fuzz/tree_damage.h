@@ -68,6 +68,7 @@ enum op_code : std::uint8_t {
     splice_over,     // a payload slice (value: start, length) written over the file at offset
     splice_insert,   // the same slice inserted at offset
     length_byte,     // a pstring's length byte, the field chosen by the file's kind and offset
+                     // (in a file record: the name, or with offset's top bit the upload date)
     set_desc_index,  // a file record's desc_index, chosen by offset, to a special value
     flip_flags,      // an area's flags xor the low byte of value (0: the own-directory bit)
     long_data_dir,   // the data folder moved to one named by 36 to 40 characters
@@ -93,9 +94,11 @@ struct damaged_tree {
     std::string argument;                 // the run's first argument; empty for none
     std::string data_folder;              // where the data files lie, relative to the root
     int area_count = 0;                   // area records in FBASES.DAT as generated
+    sample::record_layout layout;         // of the file records, as generated
 };
 
-// The tree as the generator made it, and its file slots.
+// The tree as the generator made it, and its file slots. A tree of 148-byte
+// records comes with the force argument, which its RENEGADE.EXE needs.
 damaged_tree tree_of(const sample::sample_bbs& bbs);
 
 // Applies the operations of an input (the format above) in order. Returns

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "repair/block_cleaning.h"
@@ -114,14 +115,16 @@ TEST(PstringCopy, EndsAtTheFirstZeroAndAtTheField) {
     EXPECT_STREQ(small, "WX");
 }
 
-TEST(FileRecord, DescIndexIsLittleEndianAtOffset131) {
-    file_record record{};
-    set_desc_index(record, -1);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(record.bytes[131 + i], 0xFF);
-    set_desc_index(record, 0x01020304);
-    EXPECT_EQ(record.bytes[131], 0x04);
-    EXPECT_EQ(record.bytes[134], 0x01);
-    EXPECT_EQ(desc_index(record), 0x01020304);
+TEST(FileRecord, DescIndexIsLittleEndianAtOffset131Or133) {
+    for (const auto& [layout, offset] : {std::pair{short_date_records, 131u}, std::pair{long_date_records, 133u}}) {
+        file_record record{};
+        set_desc_index(record.bytes, layout, -1);
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(record.bytes[offset + i], 0xFF);
+        set_desc_index(record.bytes, layout, 0x01020304);
+        EXPECT_EQ(record.bytes[offset], 0x04);
+        EXPECT_EQ(record.bytes[offset + 3], 0x01);
+        EXPECT_EQ(desc_index(record.bytes, layout), 0x01020304);
+    }
     EXPECT_EQ(block_size(4) * 3, 612u);
     EXPECT_EQ(block_size(9) * 3, 1377u);
 }
