@@ -18,6 +18,7 @@
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
 #include "repair/path_buffer.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
@@ -33,7 +34,12 @@ struct program_ended {
     int exit_code;
 };
 
-[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+// As the program's end does once its streams are closed, the files of a run
+// that ended before its swap go first.
+[[noreturn]] void throw_program_ended(int exit_code) {
+    repair::remove_files_made();
+    throw program_ended{exit_code};
+}
 
 // The differences between two trees, one line each, for a failure message.
 std::string tree_difference(const sample::file_tree& actual, const sample::file_tree& expected) {

@@ -20,6 +20,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
 #include "repair/swap_journal.h"
 #include "screen/screen.h"
@@ -39,7 +40,12 @@ struct program_ended {
     int exit_code;
 };
 
-[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+// As the program's end does once its streams are closed, the files of a run
+// that ended before its swap go first.
+[[noreturn]] void throw_program_ended(int exit_code) {
+    repair::remove_files_made();
+    throw program_ended{exit_code};
+}
 
 // The call of a kind at which a forked run is killed, counted from 1.
 int kill_at_rename = 0;

@@ -1,0 +1,41 @@
+#include "repair/board_lock.h"
+
+#include "platform/file_services.h"
+#include "repair/path_buffer.h"
+#include "repair/run_failure.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+// Held until the program ends. A run in a process that made one before
+// (a test) takes its lock afresh.
+platform::directory_lock board;
+
+}  // namespace
+
+void lock_board(const char* data_dir, bool exclusive) {
+    platform::unlock_directory(&board);
+    // The data directory is a plain prefix: its files lie in the directory
+    // that the prefix names up to its last separator.
+    path_buffer shown, directory;
+    join_path(shown, {data_dir});
+    replace_tail(shown, path_name_offset(shown.text), "");
+    join_path(directory, {shown.text, "."});
+    if (shown.text[0] == '\0') join_path(shown, {"."});
+
+    const int result = platform::lock_directory(directory.text, exclusive, &board);
+    if (result == 0) return;
+    if (result == 1) {
+        screen::show_message("Another VELTRASK is working on this board:", screen::message_show, 0);
+        path_buffer line;
+        format_message(line, "\"%s\"", shown.text);
+        screen::show_message(line.text, screen::message_show, 0);
+        screen::show_message("Nothing was touched; run VELTRASK again once it has finished.",
+                             screen::message_show_and_end, exit_open_failed);
+    }
+    if (platform::file_access(directory.text, platform::access_exists) != 0) return;
+    screen::show_message(shown.text, screen::message_open_error, exit_open_failed);
+}
+
+}  // namespace repair
