@@ -38,6 +38,7 @@ struct traced_request {
     std::filesystem::path log;              // empty: no log
     std::optional<strike> strike_at;        // none: the run is only logged
     std::vector<std::string> more_injects;  // further strace injections, e.g. "mmap:error=ENODEV"
+    std::vector<std::string> arguments;     // the run's own, e.g. "--check"
 };
 
 // Empty when strace can trace a program here; else what goes wrong (no
