@@ -4,6 +4,8 @@
 // replaced by an incomplete file or beside files of the other generation.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -497,6 +499,38 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
     EXPECT_EQ(run_repair(), 255);
     EXPECT_EQ(screen_row(12).rfind("Error writing \"DATA/veltrask.jnl\".", 0), 0u) << screen_row(12);
     EXPECT_EQ(screen_row(13).rfind("No file has been replaced.", 0), 0u) << screen_row(13);
+    expect_untouched(bbs);
+}
+
+// The board's lock: held by another run it turns this one away with 5,
+// touching nothing; one that cannot be taken for another reason ends the run
+// as a file that will not open does.
+TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
+    const sample::sample_bbs bbs = generate();
+    {
+        platform::directory_lock other;
+        ASSERT_EQ(platform::lock_directory((root_ / "DATA").c_str(), false, &other), 0);
+        EXPECT_EQ(run_repair(), 5);
+        platform::unlock_directory(&other);
+    }
+    EXPECT_EQ(screen_row(11).rfind("Another VELTRASK is working on this board:", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(13).rfind("Nothing was touched; run VELTRASK again once it has finished.", 0), 0u);
+    expect_untouched(bbs);
+
+    // A file system that takes no lock on a directory.
+    screen::reset_message_row();
+    platform::posix::reset_syscalls();
+    platform::posix::syscalls().flock = [](int fd, int operation) -> int {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = ENOLCK;
+            return -1;
+        }
+        return ::flock(fd, operation);
+    };
+    EXPECT_EQ(run_repair(), 5);
+    EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/\".", 0), 0u) << screen_row(11);
     expect_untouched(bbs);
 }
 
