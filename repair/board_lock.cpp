@@ -8,14 +8,13 @@
 namespace repair {
 namespace {
 
-// Held until the program ends. A run in a process that made one before
-// (a test) takes its lock afresh.
+// Held until the program ends.
 platform::directory_lock board;
 
 }  // namespace
 
 void lock_board(const char* data_dir, bool exclusive) {
-    platform::unlock_directory(&board);
+    unlock_board();
     // The data directory is a plain prefix: its files lie in the directory
     // that the prefix names up to its last separator.
     path_buffer shown, directory;
@@ -37,5 +36,7 @@ void lock_board(const char* data_dir, bool exclusive) {
     if (platform::file_access(directory.text, platform::access_exists) != 0) return;
     screen::show_message(shown.text, screen::message_open_error, exit_open_failed);
 }
+
+void unlock_board() { platform::unlock_directory(&board); }
 
 }  // namespace repair

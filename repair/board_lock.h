@@ -14,4 +14,9 @@ namespace repair {
 // there at all is left to the opening of FBASES.DAT to report.
 void lock_board(const char* data_dir, bool exclusive);
 
+// Releases the board's lock. The program's end releases it by itself, after
+// the run's files are removed; a process that goes on after a run (a test)
+// calls this at the run's end.
+void unlock_board();
+
 }  // namespace repair

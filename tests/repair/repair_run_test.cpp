@@ -20,6 +20,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/board_lock.h"
 #include "repair/path_buffer.h"
 #include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
@@ -37,10 +38,11 @@ struct program_ended {
     int exit_code;
 };
 
-// As the program's end does once its streams are closed, the files of a run
-// that ended before its swap go first.
+// As the program's end does once its streams are closed: the files of a run
+// that ended before its swap go, then the board's lock.
 [[noreturn]] void throw_program_ended(int exit_code) {
     repair::remove_files_made();
+    repair::unlock_board();
     throw program_ended{exit_code};
 }
 
