@@ -25,16 +25,19 @@ void lock_board(const char* data_dir, bool exclusive) {
 
     const int result = platform::lock_directory(directory.text, exclusive, &board);
     if (result == 0) return;
-    if (result == 1) {
-        screen::show_message("Another VELTRASK is working on this board:", screen::message_show, 0);
-        path_buffer line;
-        format_message(line, "\"%s\"", shown.text);
-        screen::show_message(line.text, screen::message_show, 0);
-        screen::show_message("Nothing was touched; run VELTRASK again once it has finished.",
-                             screen::message_show_and_end, exit_open_failed);
-    }
-    if (platform::file_access(directory.text, platform::access_exists) != 0) return;
-    screen::show_message(shown.text, screen::message_open_error, exit_open_failed);
+    // A directory that is not there: opening FBASES.DAT in it says so.
+    if (result != 1 && platform::file_access(directory.text, platform::access_exists) != 0) return;
+    // Without the lock (held elsewhere, or a file system that takes none on
+    // a directory) no run is safe from another.
+    screen::show_message(result == 1 ? "Another VELTRASK is working on this board:"
+                                     : "This board cannot be locked for the run:",
+                         screen::message_show, 0);
+    path_buffer line;
+    format_message(line, "\"%s\"", shown.text);
+    screen::show_message(line.text, screen::message_show, 0);
+    screen::show_message(result == 1 ? "Nothing was touched; run VELTRASK again once it has finished."
+                                     : "Nothing was touched.  Aborting...",
+                         screen::message_show_and_end, exit_open_failed);
 }
 
 void unlock_board() { platform::unlock_directory(&board); }

@@ -9,8 +9,9 @@ namespace repair {
 
 // Locks the directory that holds FBASES.DAT and EXTENDED.DAT (`data_dir`
 // is their plain prefix): exclusively to change the board, shared to check
-// it. A lock that another VELTRASK holds ends the run with exit code 5; so
-// does a data directory that is there but cannot be locked. One that is not
+// it. A lock that another VELTRASK holds ends the run with exit code 5,
+// touching nothing; so does a data directory that is there but cannot be
+// locked (a file system that takes no lock on a directory). One that is not
 // there at all is left to the opening of FBASES.DAT to report.
 void lock_board(const char* data_dir, bool exclusive);
 

@@ -504,9 +504,8 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
     expect_untouched(bbs);
 }
 
-// The board's lock: held by another run it turns this one away with 5,
-// touching nothing; one that cannot be taken for another reason ends the run
-// as a file that will not open does.
+// The board's lock: held by another run, or not to be had at all, it turns
+// this run away with 5, touching nothing.
 TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     const sample::sample_bbs bbs = generate();
     {
@@ -532,7 +531,8 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
         return ::flock(fd, operation);
     };
     EXPECT_EQ(run_repair(), 5);
-    EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/\".", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(11).rfind("This board cannot be locked for the run:", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
     expect_untouched(bbs);
 }
 
