@@ -11,7 +11,9 @@ namespace repair {
 namespace {
 
 // The paths noted, each ended by its zero: a few dozen bytes an area, where
-// a list of path buffers would take 128 each.
+// a list of path buffers would take 128 each. The journal's draft names the
+// same files but cannot stand in for this list: the full disk that ends a
+// run may be what kept its last entries from reaching the file.
 std::vector<char> files_made;
 bool files_kept = false;
 bool removal_registered = false;
