@@ -91,7 +91,9 @@ TEST_F(name_lookup, a_name_never_resolves_to_a_look_alike) {
         std::string host;
         ASSERT_TRUE(platform::posix::host_path_of(path(c.asked).c_str(), host));
         EXPECT_EQ(platform::file_access(path(c.asked).c_str(), platform::access_exists) == 0, c.found != nullptr);
-        if (c.found != nullptr) EXPECT_EQ(host, path(c.found));
+        if (c.found != nullptr) {
+            EXPECT_EQ(host, path(c.found));
+        }
     }
     // Deleting a name that is not there removes nothing.
     for (const char* absent : {"extended.old", "EXTENDED.DAT", "GENERAL.OLD"})
