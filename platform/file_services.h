@@ -148,6 +148,19 @@ void end_file_system_watch(file_system_watch* watch);
 // so that renames in it survive a power cut. 0, or -1.
 int sync_directory_of(const char* path);
 
+// A lock on a directory itself, standing for everything in it (a whole
+// board): no file is made for it, and it ends with the process however the
+// process ends.
+struct directory_lock {
+    std::intptr_t handle = -1;  // -1: not held
+};
+// 0 and the lock held; 1 when another process holds a lock that conflicts
+// (an exclusive lock conflicts with any other, a shared one with an
+// exclusive one); -1 on any other failure. Never waits.
+int lock_directory(const char* directory_path, bool exclusive, directory_lock* lock);
+// Releases the lock. Safe on a lock never taken.
+void unlock_directory(directory_lock* lock);
+
 // Directory search. The matching regular files are read when the search
 // starts and handed out one by one, so renames during the search neither skip
 // nor repeat a file. Names beginning with '.' count as hidden.

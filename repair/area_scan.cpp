@@ -190,7 +190,11 @@ void remember_area(scan_context& scan, const journal_entry& entry) {
     for (auto candidate = first; candidate != last; ++candidate) {
         journal_entry known;
         if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
-        if (same_directory_entry(known, entry)) return;
+        if (!same_directory_entry(known, entry)) continue;
+        // Its .NEW was written again just now: the swap must find it so.
+        known.fresh_stamp = entry.fresh_stamp;
+        journal_rewrite(journal, candidate->second, known);
+        return;
     }
     scan.entries_by_name.emplace(hash, journal.count);
     journal_append(journal, entry);
@@ -257,6 +261,7 @@ void scan_area(scan_context& scan, area_record& area) {
         copy_records(scan, dir, entry.live.text, dir_length, new_file, entry.fresh.text);
         // The disk starts on it now; it is synced just before the swap.
         if (platform::stream_start_writeback(new_file) != 0) fail_writing(entry.fresh.text);
+        stamp_or_fail(new_file, entry.fresh_stamp, entry.fresh.text);
         close_written_or_fail(new_file, entry.fresh.text);
     }
     close_or_fail(dir, entry.live.text);

@@ -24,6 +24,11 @@ constexpr const char usage_text[] =
     "A .DIR or EXTENDED.DAT that is a symbolic link or has other names (hard\n"
     "links) is refused before anything is written. Ctrl+C before the swap ends\n"
     "the run with nothing replaced; during the swap the run finishes first.\n"
+    "One run at a time works on a board: a run that finds another VELTRASK\n"
+    "working on it ends at once with exit code 5, touching nothing. On a BBS of\n"
+    "several nodes, run it from the events of one node only. A run that fails\n"
+    "leaves no file of its own behind; one that is killed may leave partial\n"
+    "files, which the next run removes or finishes.\n"
     "\n"
     "  //F, /F, -F, --force  run on a Renegade version that RENEGADE.EXE's size\n"
     "                        does not tell, with 9-line descriptions; the first\n"
@@ -44,7 +49,7 @@ constexpr const char usage_text[] =
     "Exit codes:\n"
     "  0    the repair completed, or the check found nothing to repair\n"
     "  1    the check found something a repair would change, or a linked file\n"
-    "  5    a file would not open\n"
+    "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
 bool is_check_argument(const char* argument) {

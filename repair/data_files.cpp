@@ -1,5 +1,9 @@
 #include "repair/data_files.h"
 
+#include <cstring>
+
+#include "repair/run_cleanup.h"
+
 #include "repair/run_failure.h"
 #include "screen/screen.h"
 
@@ -8,7 +12,12 @@ namespace repair {
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
     platform::stream* file = platform::open_shared(path, mode, sharing);
     if (file == nullptr) screen::show_message(path, screen::message_open_error, exit_open_failed);
+    if (std::strcmp(mode, "wb") == 0) note_file_made(path);
     return file;
+}
+
+void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path) {
+    if (platform::stream_stamp(file, &stamp) != 0) fail_reading(path);
 }
 
 std::int32_t file_length(platform::stream* file, const char* path) {

@@ -12,8 +12,12 @@ namespace repair {
 
 // Opens the path with open_shared. When that fails, "Error opening "<path>"."
 // is shown and the program ends with exit code 5: it never returns a failed
-// stream.
+// stream. A file opened "wb" is the run's own, and goes again if the run
+// ends before its swap (repair/run_cleanup.h).
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
+
+// The stamp of the stream's file; a failure is a read error.
+void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);
 
 // The stream's length in bytes; its position is unchanged.
 std::int32_t file_length(platform::stream* file, const char* path);

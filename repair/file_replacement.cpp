@@ -5,6 +5,7 @@
 
 #include "platform/file_services.h"
 #include "repair/path_buffer.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_failure.h"
 #include "repair/statistics.h"
 #include "repair/swap_journal.h"
@@ -121,8 +122,10 @@ void check_entries(journal_file& journal) {
         if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.live.text);
         if (now != entry.stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.live.text);
-        if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
+        // The new file must be the one this run wrote, as it wrote it.
+        if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
+        if (now != entry.fresh_stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.fresh.text);
     }
 }
 
@@ -149,10 +152,12 @@ void report_not_restored(const journal_entry& entry) {
 
 // Puts the swap pairs before `failed` back as they were, newest first, and
 // the failed one too when its first rename was made. Where every pair is
-// back, the journal goes; where one could not be put back, it stays, and the
-// next run finishes the swap forward from it.
+// back and on disk, the journal goes, and so do the new files; where one
+// could not be put back, or a directory not written to disk, it stays, and
+// the next run finishes the swap forward from it.
 void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
     bool all_back = true;
+    bool all_on_disk = true;
     journal_entry entry;
     for (std::int32_t i = failed_half_done ? failed : failed - 1; i >= 0; --i) {
         read_committed_entry(journal, i, entry);
@@ -167,11 +172,23 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
             report_not_restored(entry);
             all_back = false;
         }
-        platform::sync_directory_of(entry.live.text);
+        if (platform::sync_directory_of(entry.live.text) != 0 && all_on_disk) {
+            path_buffer reason;
+            format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
+            screen::show_message(reason.text, screen::message_show, 0);
+            all_on_disk = false;
+        }
     }
-    if (!all_back) return;
-    journal_close(journal);
-    if (!journal_remove(data_dir)) screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
+    if (all_back && all_on_disk) {
+        journal_close(journal);
+        if (journal_remove(data_dir)) {
+            discard_files_made();
+            return;
+        }
+        screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
+    }
+    screen::show_message("The swap journal stays: the next run of VELTRASK finishes the swap.",
+                         screen::message_show, 0);
 }
 
 void swap_all(journal_file& journal, const char* data_dir) {
@@ -183,6 +200,7 @@ void swap_all(journal_file& journal, const char* data_dir) {
             // Nothing renamed yet: the journal goes, and the old set stands.
             journal_close(journal);
             if (!journal_remove(data_dir)) fail_unfinished_swap(journal);
+            discard_files_made();
             fail_reading(journal.path.text);
         }
         if (entry.kind != journal_kind::swap) continue;

@@ -4,6 +4,7 @@
 
 #include "platform/file_services.h"
 #include "repair/area_scan.h"
+#include "repair/board_lock.h"
 #include "repair/command_line.h"
 #include "repair/data_files.h"
 #include "repair/file_replacement.h"
@@ -13,6 +14,7 @@
 #include "repair/read_only_check.h"
 #include "repair/record_layout_probe.h"
 #include "repair/records.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
 #include "repair/swap_recovery.h"
@@ -121,6 +123,8 @@ void close_data_files(run_state& run) {
     } else if (platform::stream_start_writeback(run.extended_new) != 0) {
         fail_writing(extended_new.text);
     }
+    // As written: the swap takes it only if it is still so.
+    journal_note_fresh_stamp(run.journal, 0, run.extended_new, extended_new.text);
     run.removed_bytes = file_length(run.extended, extended.text) - file_length(run.extended_new, extended_new.text);
     close_or_fail(run.extended, extended.text);
     close_written_or_fail(run.extended_new, extended_new.text);
@@ -149,10 +153,12 @@ void run(int argc, char** argv) {
     show_banner();
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
+    lock_board(state.data_dir, !arguments.check);
     if (arguments.check) run_check(state);
     if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
     refuse_linked_files(state);
     choose_record_layout(state);
+    remove_stale_draft(state.data_dir);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

@@ -1,4 +1,7 @@
 // The ways a run ends early, each shown in the message area. None returns.
+// However a run ends before its swap is committed, the program's end then
+// removes the files it wrote (repair/run_cleanup.h), leaving the message and
+// the exit code as they are.
 #pragma once
 
 namespace repair {

@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "repair/data_files.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_failure.h"
 
 namespace repair {
 namespace {
 
 constexpr char journal_magic[24] = "VELTRASK swap journal\r\n";
-constexpr std::uint32_t journal_version = 1;
-constexpr std::size_t path_offsets[4] = {64, 192, 320, 448};
+constexpr std::uint32_t journal_version = 2;
+constexpr std::size_t path_offsets[4] = {96, 224, 352, 480};
 static_assert(path_offsets[3] + path_size == journal_entry_size);
 
 // FNV-1a: enough to tell a damaged entry from a good one.
@@ -64,6 +65,10 @@ void encode_entry(const journal_entry& entry, std::uint8_t (&bytes)[journal_entr
     put_u64(bytes + 32, entry.stamp.inode);
     put_u64(bytes + 40, entry.directory.device);
     put_u64(bytes + 48, entry.directory.inode);
+    put_u64(bytes + 56, static_cast<std::uint64_t>(entry.fresh_stamp.size));
+    put_u64(bytes + 64, static_cast<std::uint64_t>(entry.fresh_stamp.modified_ns));
+    put_u64(bytes + 72, entry.fresh_stamp.device);
+    put_u64(bytes + 80, entry.fresh_stamp.inode);
     for (std::size_t i = 0; i < 4; ++i) std::memcpy(bytes + path_offsets[i], entry_path(entry, i)->text, path_size);
     put_u32(bytes + 4, checksum(bytes, sizeof bytes));
 }
@@ -84,6 +89,10 @@ bool decode_entry(const std::uint8_t (&bytes)[journal_entry_size], journal_entry
     entry.directory = {};
     entry.directory.device = get_u64(bytes + 40);
     entry.directory.inode = get_u64(bytes + 48);
+    entry.fresh_stamp.size = static_cast<std::int64_t>(get_u64(bytes + 56));
+    entry.fresh_stamp.modified_ns = static_cast<std::int64_t>(get_u64(bytes + 64));
+    entry.fresh_stamp.device = get_u64(bytes + 72);
+    entry.fresh_stamp.inode = get_u64(bytes + 80);
     for (std::size_t i = 0; i < 4; ++i) {
         const std::uint8_t* text = bytes + path_offsets[i];
         // Every path must end inside its field and must not be empty.
@@ -95,6 +104,14 @@ bool decode_entry(const std::uint8_t (&bytes)[journal_entry_size], journal_entry
 
 std::int32_t entry_offset(std::int32_t index) {
     return static_cast<std::int32_t>(journal_header_size + static_cast<std::size_t>(index) * journal_entry_size);
+}
+
+void write_entry_at(journal_file& journal, std::int32_t index, const journal_entry& entry) {
+    std::uint8_t bytes[journal_entry_size];
+    encode_entry(entry, bytes);
+    const std::int32_t offset = entry_offset(index);
+    if (platform::stream_tell(journal.file) != offset) seek_or_fail(journal.file, offset, journal.path.text);
+    write_or_fail(journal.file, bytes, sizeof bytes, journal.path.text);
 }
 
 }  // namespace
@@ -119,12 +136,23 @@ void journal_begin(journal_file& journal, const char* data_dir) {
 
 void journal_append(journal_file& journal, const journal_entry& entry) {
     if (journal.count >= most_entries) fail_writing(journal.path.text);
-    std::uint8_t bytes[journal_entry_size];
-    encode_entry(entry, bytes);
-    const std::int32_t end = entry_offset(journal.count);
-    if (platform::stream_tell(journal.file) != end) seek_or_fail(journal.file, end, journal.path.text);
-    write_or_fail(journal.file, bytes, sizeof bytes, journal.path.text);
+    write_entry_at(journal, journal.count, entry);
     ++journal.count;
+}
+
+void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry) {
+    if (index < 0 || index >= journal.count) fail_writing(journal.path.text);
+    write_entry_at(journal, index, entry);
+}
+
+void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platform::stream* fresh,
+                              const char* fresh_path) {
+    journal_entry entry;
+    if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+    stamp_or_fail(fresh, entry.fresh_stamp, fresh_path);
+    journal_rewrite(journal, index, entry);
+    // Written out at once, so that a failure shows where it happened.
+    if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
 }
 
 bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry) {
@@ -145,12 +173,20 @@ void journal_commit(journal_file& journal, const char* data_dir) {
     journal_paths(data_dir, final_path, draft_path);
     if (platform::rename_file(draft_path.text, final_path.text) != 0) fail_writing(final_path.text);
     journal.path = final_path;
+    // From here on the new files are the journal's: a run that ends leaves
+    // them for the swap to be finished.
+    keep_files_made();
     if (platform::sync_directory_of(final_path.text) != 0) {
         // The run ends before any rename, so its journal must not make the
         // next run finish a swap that this one says it did not make.
         journal_close(journal);
-        platform::delete_file(final_path.text);
-        fail_writing(final_path.text);
+        if (platform::delete_file(final_path.text) == 0) {
+            discard_files_made();
+            fail_writing(final_path.text);
+        }
+        // It stays, and the next run finishes the swap from it.
+        end_run_saying("Error writing \"%s\".", final_path.text,
+                       "Nothing is replaced yet, but the journal stays: the next run makes the swap.");
     }
     // The stream stays open: it follows the file to its new name.
 }

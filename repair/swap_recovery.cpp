@@ -50,7 +50,8 @@ bool names_one_pair(const journal_entry& entry, std::int32_t index, const char* 
                has_stem_and_tail(entry.fresh.text, data_dir, length, "extended.new");
     }
     const std::size_t length = std::strlen(live);
-    if (length < name_offset + 5) return false;  // a name before ".DIR"
+    // An area's dir_name may be empty: the scan then swaps ".DIR" itself.
+    if (length < name_offset + 4) return false;
     const std::size_t stem = length - 4;
     return has_stem_and_tail(live, live, stem, ".DIR") && has_stem_and_tail(entry.backup.text, live, stem, ".OLD") &&
            has_stem_and_tail(entry.fresh.text, live, stem, ".NEW");

@@ -125,6 +125,32 @@ TEST_P(check_run, a_repaired_extended_dat_of_65536_blocks_or_more_is_warned_of_a
     }
 }
 
+// A killed run's journal draft is not a journal: the check does not report
+// it as one and leaves it, and the next repair removes it even when it
+// fails, as it removes everything it wrote.
+TEST_P(check_run, a_draft_left_by_a_killed_run_is_no_journal_and_the_next_repair_removes_it) {
+    sample::sample_options options;
+    options.areas = 4;
+    options.files = 40;
+    sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    const std::string draft = bbs.data_folder + "/veltrask.jnd";
+    put_file(bbs, draft, bytes(700, 0x4A));
+
+    const pty_result check = run_check(GetParam(), bbs);
+    const auto check_screen = screen_after(check);
+    EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe() << "\n" << screen_dump(*check_screen);
+    EXPECT_FALSE(screen_holds(*check_screen, "swap journal")) << screen_dump(*check_screen);
+    EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), ::testing::IsEmpty());
+
+    // A repair that fails with exit code 5 before it writes anything.
+    std::filesystem::remove(bbs.path_of(bbs.extended_file));
+    bbs.files.erase(bbs.extended_file);
+    const pty_result repair = run_repair(GetParam(), bbs);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe();
+    bbs.files.erase(draft);
+    EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), ::testing::IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(builds, check_run, ::testing::ValuesIn(veltrask_builds),
                          [](const auto& info) { return std::string(info.param.name); });
 

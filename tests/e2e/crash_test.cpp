@@ -102,7 +102,8 @@ public:
     enum class left { untouched, repaired, journal };
     left expect_safe_after_kill() const {
         if (journal_there()) return left::journal;
-        const tree_verdict verdict = judge_tree(bbs_, expectation_, {.stale_backups_gone = true});
+        const tree_verdict verdict =
+            judge_tree(bbs_, expectation_, {.stale_backups_gone = true, .partial_files_left = true});
         EXPECT_NE(verdict.state, tree_state::in_between) << verdict.describe();
         if (verdict.state != tree_state::untouched) return left::repaired;
         expect_record_texts(bbs_, expectation_, record_texts::before);

@@ -6,10 +6,11 @@
 // fail (it is not made).
 //
 // Each run must end with a message saying what failed and a non-zero exit
-// code, and leave the BBS as it was (extended.new, .NEW files and the
-// journal's draft may stay behind) or completely repaired, never in between;
-// the next run then repairs it. A run whose undo of the swap fails too is the
-// one exception: it leaves its journal, and the next run finishes the swap.
+// code, and leave the BBS as it was, with nothing of its own left behind (no
+// extended.new, .NEW file or journal draft), or completely repaired, never
+// in between; the next run then repairs it. A run whose undo of the swap
+// fails too is the one exception: it leaves its journal and the new files
+// the journal names, and the next run finishes the swap.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -128,9 +129,10 @@ public:
     // The backups of the earlier run may be gone: a run deletes them just
     // before it commits its swap, and a failure after that leaves them
     // deleted. Then the next run must leave the repaired tree.
-    void expect_safe_and_recoverable(bool undo_failed) const {
-        const tree_verdict verdict =
-            judge_tree(bbs_, expectation_, {.stale_backups_gone = true, .journal_left = true});
+    // Files that another program made (`foreign`) stay where they are.
+    void expect_safe_and_recoverable(bool undo_failed, const std::vector<std::string>& foreign = {}) const {
+        const tree_verdict verdict = judge_tree(
+            bbs_, expectation_, {.stale_backups_gone = true, .journal_left = true, .foreign_files = foreign});
         const bool journal = journal_there();
         if (!(undo_failed && journal)) {
             EXPECT_NE(verdict.state, tree_state::in_between) << verdict.describe();
@@ -289,8 +291,13 @@ TEST(faults_held_files, a_file_held_by_another_program_ends_the_run_before_anyth
             if (operation == LOCK_SH && !file.exclusive_use) continue;
             SCOPED_TRACE(file.relative + (operation == LOCK_EX ? " held exclusively" : " held shared"));
             fixture.restore();
-            // What an earlier, failed run leaves: the run writes these afresh.
-            if (!fs::exists(bbs.path_of(file.relative))) write_bytes(bbs.path_of(file.relative), {'o', 'l', 'd'});
+            // What a killed run leaves: the run writes these afresh. Held by
+            // another program, such a file is not the run's, and stays.
+            std::vector<std::string> foreign;
+            if (!fs::exists(bbs.path_of(file.relative))) {
+                write_bytes(bbs.path_of(file.relative), {'o', 'l', 'd'});
+                foreign.push_back(file.relative);
+            }
             pty_result result;
             {
                 const lock_holder holder(bbs.path_of(file.relative), operation);
@@ -304,7 +311,10 @@ TEST(faults_held_files, a_file_held_by_another_program_ends_the_run_before_anyth
                     .substr(0, 79);
             EXPECT_NE(row_containing(*screen, message), -1) << screen_dump(*screen);
             EXPECT_TRUE(result.exited && result.exit_code == (file.backup ? 255 : 5)) << result.describe();
-            fixture.expect_safe_and_recoverable(false);
+            EXPECT_EQ(judge_tree(bbs, fixture.expectation(), {.stale_backups_gone = true, .foreign_files = foreign}).state,
+                      tree_state::untouched)
+                << "nothing of the run's own may stay";
+            fixture.expect_safe_and_recoverable(false, foreign);
         }
     }
     report_fault_cases("files held by another program", cases);

@@ -196,16 +196,7 @@ void expect_final_screen(const vterm_screen& screen, char letter, const sample::
 }
 
 void expect_originals_untouched(const sample::sample_bbs& bbs) {
-    sample::file_tree actual = read_tree(bbs.root);
-    for (auto entry = actual.begin(); entry != actual.end();) {
-        const std::string name = lower(entry->first);
-        const bool written_by_the_scan = ends_with(name, ".new") || ends_with(name, "/veltrask.jnd");
-        if (bbs.files.count(entry->first) == 0 && written_by_the_scan)
-            entry = actual.erase(entry);
-        else
-            ++entry;
-    }
-    EXPECT_THAT(tree_differences(bbs.files, actual), IsEmpty());
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 
 std::ostream& operator<<(std::ostream& out, tree_state state) {
@@ -232,7 +223,9 @@ tree_verdict judge_tree(const sample::sample_bbs& bbs, const sample::repair_expe
     for (auto entry = as_before.begin(); entry != as_before.end();) {
         const std::string name = lower(entry->first);
         const bool written_by_the_scan = ends_with(name, ".new") || ends_with(name, "/veltrask.jnd");
-        if (bbs.files.count(entry->first) == 0 && written_by_the_scan)
+        const bool foreign = std::count(allowance.foreign_files.begin(), allowance.foreign_files.end(),
+                                        entry->first) != 0;
+        if (bbs.files.count(entry->first) == 0 && (foreign || (allowance.partial_files_left && written_by_the_scan)))
             entry = as_before.erase(entry);
         else
             ++entry;
@@ -250,6 +243,8 @@ tree_verdict judge_tree(const sample::sample_bbs& bbs, const sample::repair_expe
 
     sample::file_tree as_repaired = actual;
     if (allowance.journal_left) as_repaired.erase(bbs.data_folder + "/veltrask.jnl");
+    for (const std::string& foreign : allowance.foreign_files)
+        if (bbs.files.count(foreign) == 0) as_repaired.erase(foreign);
     verdict.from_repaired = tree_differences(expectation.tree_after, as_repaired);
 
     if (verdict.from_untouched.empty())

@@ -79,9 +79,9 @@ void expect_final_screen(const vterm_screen& screen, const std::vector<expected_
 void expect_final_screen(const vterm_screen& screen, char letter, const sample::sample_bbs& bbs,
                          const sample::repair_expectation& expectation);
 
-// A run that stopped before its first rename: every file of `bbs.files` is
-// still there byte for byte, and the only files added are extended.new and
-// .NEW files (written by the scan, left for the next run to write afresh).
+// A run that stopped before its first rename: the tree is exactly
+// `bbs.files`, every file byte for byte and nothing of the run's own left
+// behind (no extended.new, .NEW file or journal draft).
 void expect_originals_untouched(const sample::sample_bbs& bbs);
 
 // How a tree stands after a run that failed or was killed part-way: as it
@@ -93,11 +93,17 @@ std::ostream& operator<<(std::ostream& out, tree_state state);
 struct tree_allowance {
     // Untouched: the backups of an earlier run (extended.old, .OLD files of
     // `bbs.files`) may be gone, as a run deletes them just before it commits
-    // its swap. extended.new, .NEW files and the journal's draft always may
-    // stay behind.
+    // its swap.
     bool stale_backups_gone = false;
     // Repaired: veltrask.jnl may still be there (every pair of it done).
     bool journal_left = false;
+    // Untouched: the run's partial files (extended.new, .NEW files, the
+    // journal's draft) may stay behind, as a killed run leaves them. A run
+    // that ends by itself leaves none.
+    bool partial_files_left = false;
+    // Files of the tree (relative paths) that another program made, which
+    // the run must leave where they are.
+    std::vector<std::string> foreign_files = {};
 };
 
 struct tree_verdict {

@@ -1,10 +1,13 @@
-// Runs that must stop before their first rename, end to end: a write that
-// fails part-way (RLIMIT_FSIZE, as on a full disk), a .DIR that cannot be
-// opened, and a backup of an earlier run that cannot be deleted. Each leaves
-// EXTENDED.DAT, every .DIR and every other file of the tree byte for byte as
-// it was.
+// Runs that must stop before their first rename, end to end, in both
+// builds: a write that fails part-way (RLIMIT_FSIZE, as on a full disk), a
+// .DIR that is missing, read-only or held by another program, and a backup
+// of an earlier run that cannot be deleted. Each leaves the tree exactly as
+// it was: EXTENDED.DAT, every .DIR and every other file byte for byte, and
+// nothing of the run's own (extended.new, .NEW files, the journal's draft),
+// so a full disk is as full as the run found it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lock_holder.h"
 #include "tests/e2e/repair_checks.h"
 #include "tools/renegade_layout.h"
 
@@ -20,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using sample::bytes;
-
-const veltrask_build& dos_build = veltrask_builds[0];
 
 const char not_replaced[] = "No file has been replaced.  Aborting...";
 
@@ -46,9 +48,9 @@ const sample::sample_area* later_area(const sample::sample_bbs& bbs, bool own_di
     return nullptr;
 }
 
-pty_result run_with_file_size_limit(const sample::sample_bbs& bbs, std::uint64_t limit) {
+pty_result run_with_file_size_limit(const veltrask_build& build, const sample::sample_bbs& bbs, std::uint64_t limit) {
     pty_options options;
-    options.program = dos_build.program;
+    options.program = build.program;
     options.cwd = bbs.root;
     options.environment = base_environment();
     options.environment.push_back(std::string("PATH=") + repair_host_path);
@@ -56,14 +58,28 @@ pty_result run_with_file_size_limit(const sample::sample_bbs& bbs, std::uint64_t
     return pty_run(options);
 }
 
-class repair_faults : public ::testing::Test {
+// The messages from row 11 on, as the build shows them: the DOS build cuts
+// a message at its format limit (expect_messages), the OS/2 build at the
+// screen's edge, a character later.
+void expect_failure_messages(const vterm_screen& screen, const std::vector<std::string>& messages, int cursor_row,
+                             const veltrask_build& build) {
+    if (build.letter == 'D') {
+        expect_messages(screen, messages, cursor_row);
+        return;
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(screen.row_text(10 + static_cast<int>(i)).rfind(messages[i].substr(0, 79), 0), 0u)
+            << screen_dump(screen);
+}
+
+class repair_faults : public ::testing::TestWithParam<veltrask_build> {
 protected:
     fs::path case_root(std::size_t index) const { return temp.path() / ("bbs" + std::to_string(index)); }
 
     temp_dir temp;
 };
 
-TEST_F(repair_faults, a_write_that_fails_part_way_replaces_nothing) {
+TEST_P(repair_faults, a_write_that_fails_part_way_replaces_nothing) {
     struct write_case {
         const char* name;
         // Prepares the tree and gives the file whose write must fail and the
@@ -107,25 +123,27 @@ TEST_F(repair_faults, a_write_that_fails_part_way_replaces_nothing) {
         sample::sample_bbs bbs = make_sample(case_root(i), small_bbs());
         const auto [failing_file, limit] = c.prepare(bbs);
 
-        const pty_result result = run_with_file_size_limit(bbs, limit);
+        const pty_result result = run_with_file_size_limit(GetParam(), bbs, limit);
 
         const auto screen = screen_after(result);
-        expect_messages(*screen, {"Error writing \"" + failing_file + "\".", not_replaced}, 13);
+        expect_failure_messages(*screen, {"Error writing \"" + failing_file + "\".", not_replaced}, 13, GetParam());
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         expect_originals_untouched(bbs);
     }
 }
 
-TEST_F(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothing) {
+TEST_P(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothing) {
+    enum class fault { missing, read_only, held };
     struct open_case {
         const char* name;
         bool own_dir;
-        bool read_only;  // else missing
+        fault kind;
     };
     const open_case cases[] = {
-        {"missing in the data folder", false, false},
-        {"missing in its own folder", true, false},
-        {"read-only", false, true},
+        {"missing in the data folder", false, fault::missing},
+        {"missing in its own folder", true, fault::missing},
+        {"read-only", false, fault::read_only},
+        {"held by another program", true, fault::held},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const open_case& c = cases[i];
@@ -134,24 +152,30 @@ TEST_F(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothin
         const sample::sample_area* area = later_area(bbs, c.own_dir);
         ASSERT_NE(area, nullptr);
         const fs::path dir = bbs.path_of(area->dir_file);
-        if (c.read_only) {
+        if (c.kind == fault::read_only) {
             fs::permissions(dir, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        } else {
+        } else if (c.kind == fault::missing) {
             fs::remove(dir);
             bbs.files.erase(area->dir_file);
         }
 
-        const pty_result result = run_repair(dos_build, bbs);
+        pty_result result;
+        if (c.kind == fault::held) {
+            const lock_holder holder(dir, LOCK_SH);
+            result = run_repair(GetParam(), bbs);
+        } else {
+            result = run_repair(GetParam(), bbs);
+        }
 
         const auto screen = screen_after(result);
         EXPECT_EQ(screen->row_text(3), row_text("Area: " + area->dir_name)) << screen_dump(*screen);
-        expect_messages(*screen, {error_opening(area_path(bbs, *area, ".DIR"))}, 11);
+        expect_failure_messages(*screen, {error_opening(area_path(bbs, *area, ".DIR"))}, 11, GetParam());
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
         expect_originals_untouched(bbs);
     }
 }
 
-TEST_F(repair_faults, a_backup_that_cannot_be_deleted_ends_with_255_before_any_rename) {
+TEST_P(repair_faults, a_backup_that_cannot_be_deleted_ends_with_255_before_any_rename) {
     struct backup_case {
         const char* name;
         bool extended;  // extended.old, else an area's .OLD
@@ -176,15 +200,19 @@ TEST_F(repair_faults, a_backup_that_cannot_be_deleted_ends_with_255_before_any_r
         const std::string pair_message = c.extended ? std::string("Unable to rename EXTENDED.DAT!  Aborting!")
                                                     : "Unable to rename " + area->dir_name + ".NEW!  Aborting!";
 
-        const pty_result result = run_repair(dos_build, bbs);
+        const pty_result result = run_repair(GetParam(), bbs);
 
         const auto screen = screen_after(result);
-        expect_messages(*screen,
-                        {"Renaming files...", "Cannot delete the old backup \"" + backup_path + "\"", pair_message}, 14);
+        expect_failure_messages(
+            *screen, {"Renaming files...", "Cannot delete the old backup \"" + backup_path + "\"", pair_message}, 14,
+            GetParam());
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe();
         expect_originals_untouched(bbs);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(builds, repair_faults, ::testing::ValuesIn(veltrask_builds),
+                         [](const ::testing::TestParamInfo<veltrask_build>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e

@@ -300,6 +300,20 @@ const tree_case tree_cases[] = {
      [](const sample::sample_bbs& bbs, const sample::repair_expectation&) {
          EXPECT_THAT(new_files(bbs.root), ::testing::IsEmpty());
      }},
+    {"names that only begin like the run's own are left alone",
+     with(shape(5, 40, 1, 1), [](sample::sample_options& o) { o.stale_backups = true; }),
+     [](sample::sample_bbs& bbs) {
+         // The backups of the earlier run are deleted and made again beside
+         // these, and extended.new is written and swapped in.
+         const sample::sample_area* area =
+             find_area(bbs, [&](const auto& a) { return !a.own_dir && !is_empty(bbs, a); });
+         ASSERT_NE(area, nullptr);
+         for (const std::string& name : {std::string("EXTENDED.DAT.BAK"), std::string("extended.old.keep"),
+                                         std::string("extended.new.part"), area->dir_name + ".OLD.2019",
+                                         area->dir_name + ".DIR.SAV", area->dir_name + ".NEW.1"})
+             put_file(bbs, folder_file(*area, name), bytes(200, 0x3C));
+     },
+     nullptr},
 };
 
 TEST_P(repair_run, every_shape_of_tree_is_repaired_as_expected) {
@@ -321,6 +335,37 @@ TEST_P(repair_run, every_shape_of_tree_is_repaired_as_expected) {
 
 INSTANTIATE_TEST_SUITE_P(builds, repair_run, ::testing::ValuesIn(veltrask_builds),
                          [](const ::testing::TestParamInfo<veltrask_build>& info) { return info.param.name; });
+
+// A part-record of every length a .DIR can end in, 1 to 145 bytes, one
+// length an area: each new .DIR ends in its old one's tail, byte for byte.
+TEST_P(repair_run, a_dir_cut_at_every_tail_length_keeps_its_tail) {
+    constexpr std::size_t longest_tail = sample::file_record_size - 1;
+    sample::sample_bbs bbs = make_sample(case_root(0), shape(static_cast<int>(longest_tail) + 1, 600, 2, 1));
+    std::size_t tail = 0;
+    for (const sample::sample_area& area : bbs.areas) {
+        if (is_empty(bbs, area)) continue;
+        ++tail;
+        bytes dir = bbs.bytes_of(area.dir_file);
+        for (std::size_t i = 0; i < tail; ++i) dir.push_back(static_cast<std::uint8_t>(tail * 7 + i * 13));
+        put_file(bbs, area.dir_file, dir);
+    }
+    ASSERT_EQ(tail, longest_tail);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+    const pty_result result = run_repair(GetParam(), bbs);
+
+    expect_complete_run(result, bbs, expectation);
+    for (const sample::sample_area& area : bbs.areas) {
+        const bytes& old_dir = bbs.bytes_of(area.dir_file);
+        const std::size_t cut = old_dir.size() % sample::file_record_size;
+        if (cut == 0) continue;
+        const bytes new_dir = read_bytes(bbs.path_of(area.dir_file));
+        ASSERT_EQ(new_dir.size(), old_dir.size()) << area.dir_file;
+        EXPECT_TRUE(std::equal(old_dir.end() - static_cast<std::ptrdiff_t>(cut), old_dir.end(),
+                               new_dir.end() - static_cast<std::ptrdiff_t>(cut)))
+            << area.dir_file << ": its tail of " << cut << " bytes";
+    }
+}
 
 // A BBS of 100 areas and 50,000 files, in one run of the DOS build.
 TEST(repair_run_large, hundred_areas_and_fifty_thousand_files_are_repaired_as_expected) {

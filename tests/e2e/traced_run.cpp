@@ -84,6 +84,7 @@ pty_result run_traced(const traced_request& request) {
     for (const std::string& path : bbs_paths(*request.bbs)) arguments.insert(arguments.end(), {"-P", path});
     arguments.push_back("--");
     arguments.push_back(request.build->program);
+    arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
 
     pty_options options;
     options.program = strace_program();

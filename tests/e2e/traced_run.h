@@ -41,6 +41,7 @@ struct traced_request {
     // Runs as a scheduled job does, with no controlling terminal; standard
     // error then goes to pty_result::stderr_bytes.
     bool without_terminal = false;
+    std::vector<std::string> arguments;     // the run's own, e.g. "--check"
 };
 
 // Empty when strace can trace a program here; else what goes wrong (no

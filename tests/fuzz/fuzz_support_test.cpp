@@ -258,7 +258,7 @@ TEST_F(TreeDamage, JournalDamageGetsPastTheChecksumsAndPathsReachTheLimit) {
     const std::size_t draft_slot = 7;
     apply(input({{fuzz::journal_path, draft_slot, 1 | 0 << 8, 2},
                  {fuzz::journal_path, draft_slot, 0 | 4 << 8, 3},
-                 {fuzz::overwrite_byte, draft_slot, 64 + 576 + 9, 0x55},
+                 {fuzz::overwrite_byte, draft_slot, 64 + 608 + 9, 0x55},
                  {fuzz::journal_sums, draft_slot, 0, 0}}));
     sample::write_bytes(draft, tree_.files.at(bbs_.data_folder + "/veltrask.jnd"));
 

@@ -47,6 +47,8 @@
 #include "platform/file_services.h"
 #include "platform/posix/streams.h"
 #include "platform/posix/syscalls.h"
+#include "repair/board_lock.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tests/fuzz/tree_damage.h"
@@ -64,7 +66,13 @@ struct program_ended {
     int exit_code;
 };
 
-[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+// As the program's end does once its streams are closed: the files of a run
+// that ended before its swap go, then the board's lock.
+[[noreturn]] void throw_program_ended(int exit_code) {
+    repair::remove_files_made();
+    repair::unlock_board();
+    throw program_ended{exit_code};
+}
 
 struct power_cut {};
 

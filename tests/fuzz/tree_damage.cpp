@@ -285,12 +285,12 @@ void write_token(damaged_tree& tree, const file_slot& slot, std::uint16_t offset
 }
 
 // The swap journal's layout, as repair/swap_journal.h describes it: a
-// 64-byte header (checksum of bytes 0-27 at 28), then entries of 576 bytes
+// 64-byte header (checksum of bytes 0-27 at 28), then entries of 608 bytes
 // (checksum of the entry with that field zero at 4; four 128-byte paths
-// from 64). Checksums are 32-bit FNV-1a, little-endian.
+// from 96). Checksums are 32-bit FNV-1a, little-endian.
 constexpr std::size_t journal_header_size = 64;
-constexpr std::size_t journal_entry_size = 576;
-constexpr std::size_t journal_path_offset = 64;
+constexpr std::size_t journal_entry_size = 608;
+constexpr std::size_t journal_path_offset = 96;
 constexpr std::size_t journal_path_size = 128;
 
 std::uint32_t fnv1a(const std::uint8_t* data, std::size_t size) {

@@ -4,6 +4,8 @@
 // replaced by an incomplete file or beside files of the other generation.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/board_lock.h"
 #include "repair/path_buffer.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
@@ -33,7 +38,13 @@ struct program_ended {
     int exit_code;
 };
 
-[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+// As the program's end does once its streams are closed: the files of a run
+// that ended before its swap go, then the board's lock.
+[[noreturn]] void throw_program_ended(int exit_code) {
+    repair::remove_files_made();
+    repair::unlock_board();
+    throw program_ended{exit_code};
+}
 
 // The differences between two trees, one line each, for a failure message.
 std::string tree_difference(const sample::file_tree& actual, const sample::file_tree& expected) {
@@ -92,14 +103,11 @@ protected:
         return -1;  // not reached: the run never returns
     }
 
-    // Every file the tree started with is still there with its bytes.
+    // Every file the tree started with is still there with its bytes, and
+    // nothing of the run's own (extended.new, a .NEW, the journal or its
+    // draft) is left beside them.
     void expect_untouched(const sample::sample_bbs& bbs) {
-        const sample::file_tree now = sample::read_tree(root_);
-        for (const auto& [path, bytes] : bbs.files) {
-            const auto found = now.find(path);
-            ASSERT_NE(found, now.end()) << path << " is gone";
-            EXPECT_TRUE(found->second == bytes) << path << " changed";
-        }
+        EXPECT_EQ(tree_difference(sample::read_tree(root_), bbs.files), "");
     }
 
     std::string screen_row(int row) const { return console::display_grid().row_text(row - 1); }
@@ -417,6 +425,137 @@ TEST_F(RepairRun, WithNoAreaToSwapTheRunEndsOnExtendedDatsPair) {
     // The paths as the run names them, although the file on disk keeps its spelling.
     EXPECT_EQ(screen_row(4).substr(0, 28), "Old File: DATA/extended.new ");
     EXPECT_EQ(screen_row(5).substr(0, 28), "New File: DATA/extended.dat ");
+}
+
+// Stand-ins for the end of a swap: rename number `failing_rename` fails (0:
+// none), directory syncs fail once rename number `syncs_fail_after` was
+// made, and the journal's deletion fails when `journal_stays` is set.
+int renames_made = 0;
+int failing_rename = 0;
+int syncs_fail_after = 0;
+bool journal_stays = false;
+
+int rename_failing_at_its_number(const char* from, const char* to, unsigned flags) {
+    ++renames_made;
+    if (renames_made == failing_rename) {
+        errno = EIO;
+        return -1;
+    }
+    return platform::posix::real_rename(from, to, flags);
+}
+int fsync_failing_after_the_rename(int fd) {
+    if (syncs_fail_after > 0 && renames_made >= syncs_fail_after) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+int unlink_keeping_the_journal(const char* path) {
+    if (journal_stays && fs::path(path).filename() == "veltrask.jnl") {
+        errno = EIO;
+        return -1;
+    }
+    return ::unlink(path);
+}
+
+void put_in_swap_end_faults(int failing, int syncs_after, bool keep_journal) {
+    platform::posix::reset_syscalls();
+    renames_made = 0;
+    failing_rename = failing;
+    syncs_fail_after = syncs_after;
+    journal_stays = keep_journal;
+    platform::posix::syscalls().rename = rename_failing_at_its_number;
+    platform::posix::syscalls().fsync = fsync_failing_after_the_rename;
+    platform::posix::syscalls().unlink = unlink_keeping_the_journal;
+}
+
+// A failure at the end of the swap that leaves the journal must say so, and
+// the next run must finish the swap from it.
+TEST_F(RepairRun, AFailureThatKeepsTheJournalSaysSoAndTheNextRunFinishesTheSwap) {
+    struct keep_case {
+        const char* name;
+        int failing_rename;
+        int syncs_fail_after;
+        bool journal_stays;
+        std::vector<std::string> messages;
+    };
+    // Renames: 1 the journal's commit, 2 and 3 EXTENDED.DAT's pair, 4 the
+    // first area's live file to its backup.
+    const keep_case cases[] = {
+        {"the rollback's directory sync fails", 4, 4, false,
+         {"Cannot write the directory of \"DATA/extended.dat\" to disk.",
+          "The swap journal stays: the next run of VELTRASK finishes the swap.", "Unable to rename"}},
+        {"the journal of a failed commit cannot be deleted", 0, 1, true,
+         {"Error writing \"DATA/veltrask.jnl\".",
+          "Nothing is replaced yet, but the journal stays: the next run makes the swap."}},
+    };
+    const sample::sample_bbs bbs = generate();
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    const fs::path pristine = root_.string() + "-pristine";
+    fs::remove_all(pristine);
+    fs::copy(root_, pristine, fs::copy_options::recursive);
+    for (const keep_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        fs::copy(pristine, root_, fs::copy_options::recursive);
+        screen::reset_message_row();
+        put_in_swap_end_faults(c.failing_rename, c.syncs_fail_after, c.journal_stays);
+        EXPECT_EQ(run_repair(), 255);
+        std::string screen;
+        for (int row = 11; row <= 23; ++row) screen += screen_row(row) + "\n";
+        for (const std::string& message : c.messages) EXPECT_NE(screen.find(message), std::string::npos) << screen;
+        EXPECT_TRUE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
+
+        platform::posix::reset_syscalls();
+        screen::reset_message_row();
+        EXPECT_EQ(run_repair(), 0);
+        EXPECT_NE(screen_row(11).find("Finishing the file swap"), std::string::npos) << screen_row(11);
+        EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    }
+    fs::remove_all(pristine);
+}
+
+// The same failures where the journal can go: nothing was replaced, and
+// nothing of the run's own stays.
+TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
+    const sample::sample_bbs bbs = generate(false);
+    put_in_swap_end_faults(0, 1, false);
+    EXPECT_EQ(run_repair(), 255);
+    EXPECT_EQ(screen_row(12).rfind("Error writing \"DATA/veltrask.jnl\".", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(13).rfind("No file has been replaced.", 0), 0u) << screen_row(13);
+    expect_untouched(bbs);
+}
+
+// The board's lock: held by another run, or not to be had at all, it turns
+// this run away with 5, touching nothing.
+TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
+    const sample::sample_bbs bbs = generate();
+    {
+        platform::directory_lock other;
+        ASSERT_EQ(platform::lock_directory((root_ / "DATA").c_str(), false, &other), 0);
+        EXPECT_EQ(run_repair(), 5);
+        platform::unlock_directory(&other);
+    }
+    EXPECT_EQ(screen_row(11).rfind("Another VELTRASK is working on this board:", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(13).rfind("Nothing was touched; run VELTRASK again once it has finished.", 0), 0u);
+    expect_untouched(bbs);
+
+    // A file system that takes no lock on a directory.
+    screen::reset_message_row();
+    platform::posix::reset_syscalls();
+    platform::posix::syscalls().flock = [](int fd, int operation) -> int {
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = ENOLCK;
+            return -1;
+        }
+        return ::flock(fd, operation);
+    };
+    EXPECT_EQ(run_repair(), 5);
+    EXPECT_EQ(screen_row(11).rfind("This board cannot be locked for the run:", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    expect_untouched(bbs);
 }
 
 }  // namespace

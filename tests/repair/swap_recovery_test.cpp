@@ -20,10 +20,13 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/board_lock.h"
+#include "repair/run_cleanup.h"
 #include "repair/run_driver.h"
 #include "repair/swap_journal.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
+#include "tools/renegade_layout.h"
 #include "tools/sample_bbs.h"
 
 namespace {
@@ -39,7 +42,13 @@ struct program_ended {
     int exit_code;
 };
 
-[[noreturn]] void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+// As the program's end does once its streams are closed: the files of a run
+// that ended before its swap go, then the board's lock.
+[[noreturn]] void throw_program_ended(int exit_code) {
+    repair::remove_files_made();
+    repair::unlock_board();
+    throw program_ended{exit_code};
+}
 
 // The call of a kind at which a forked run is killed, counted from 1.
 int kill_at_rename = 0;
@@ -390,6 +399,34 @@ TEST_F(SwapRecovery, APairInNoKnownStateIsRefusedAndNothingTouched) {
         expect_refused("was left as it is.");
         EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + c.area.dir_file + "\"")) << screen_text();
     }
+}
+
+// An area whose dir_name is empty names the file ".DIR" itself: the scan
+// swaps it like any other, so a run killed in that swap must be finishable.
+TEST_F(SwapRecovery, AnAreaWithAnEmptyDirNameIsFinishedLikeAnyOther) {
+    std::size_t index = 0;
+    while (index < bbs_.areas.size() && (bbs_.areas[index].records == 0 || bbs_.areas[index].own_dir)) ++index;
+    ASSERT_LT(index, bbs_.areas.size());
+    sample::sample_area& area = bbs_.areas[index];
+    sample::bytes fbases = bbs_.bytes_of(bbs_.fbases_file);
+    fbases[index * sample::area_record_size + sample::dir_name_offset] = 0;  // a length of 0
+    sample::write_bytes(root_ / bbs_.fbases_file, fbases);
+    bbs_.files[bbs_.fbases_file] = fbases;
+    const std::string dir_file = area.folder + "/.DIR";
+    const std::string old_file = area.folder + "/.OLD";
+    for (const auto& [from, to] : {std::pair(area.dir_file, dir_file), std::pair(area.old_file, old_file)}) {
+        if (bbs_.files.count(from) == 0) continue;
+        fs::rename(root_ / from, root_ / to);
+        bbs_.files[to] = bbs_.files.at(from);
+        bbs_.files.erase(from);
+    }
+    area.dir_name.clear();
+    area.dir_file = dir_file;
+    area.old_file = old_file;
+    expectation_ = sample::expect_repair(bbs_);
+
+    run_killed(swap_renames() - 1);  // every pair begun, the last one half done
+    expect_finished_by_the_next_run();
 }
 
 }  // namespace
