@@ -183,7 +183,13 @@ int layer_rename(const char* from, const char* to, unsigned flags) {
     const std::optional<place> source = place_of(from);
     const std::optional<place> target = place_of(to);
     const std::optional<int> file = file_named(from);
-    if (!source || !target || !file) return inner.rename(from, to, flags);
+    if (!source && !target) return inner.rename(from, to, flags);
+    // Into or out of the tree, or a file that it never saw made: the trees
+    // would no longer follow the program's.
+    struct stat info;
+    if ((!source || !target || !file) && ::lstat(from, &info) == 0)
+        give_up(std::string("a rename the model cannot follow: ") + from + " -> " + to);
+    if (!file) return inner.rename(from, to, flags);
     event("rename", std::string(from) + " -> " + to);
     const int result = inner.rename(from, to, flags);
     if (result == 0)
@@ -194,7 +200,11 @@ int layer_rename(const char* from, const char* to, unsigned flags) {
 int layer_link(const char* existing, const char* new_name) {
     const std::optional<place> target = place_of(new_name);
     const std::optional<int> file = file_named(existing);
-    if (!target || !file) return inner.link(existing, new_name);
+    if (!target) return inner.link(existing, new_name);
+    struct stat info;
+    if (!file && ::lstat(existing, &info) == 0)
+        give_up(std::string("a link the model cannot follow: ") + existing + " -> " + new_name);
+    if (!file) return inner.link(existing, new_name);
     event("link", std::string(existing) + " -> " + new_name);
     const int result = inner.link(existing, new_name);
     if (result == 0) model->names_changed({{target->folder, target->name, *file}});

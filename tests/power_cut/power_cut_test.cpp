@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -60,6 +61,8 @@ enum class first_cut { no_pair_begun, a_pair_half_done, last_pair_half_done, eve
 const char* const first_cut_names[] = {"no_pair_begun", "a_pair_half_done", "last_pair_half_done",
                                        "every_pair_done"};
 
+std::ostream& operator<<(std::ostream& out, first_cut cut) { return out << first_cut_names[static_cast<int>(cut)]; }
+
 // The swap's renames are the journal's commit, then two a pair (live to
 // backup, new to live); the journal is the last file deleted.
 long event_of(first_cut cut, const std::vector<run_event>& events) {
@@ -103,9 +106,9 @@ TEST_P(cut_finishing, leaves_trees_that_the_next_runs_bring_to_the_repaired_one)
 
 INSTANTIATE_TEST_SUITE_P(
     power_cut, cut_finishing,
-    ::testing::Values(finishing_case{0, first_cut::no_pair_begun}, finishing_case{0, first_cut::a_pair_half_done},
-                      finishing_case{0, first_cut::last_pair_half_done}, finishing_case{0, first_cut::every_pair_done},
-                      finishing_case{1, first_cut::a_pair_half_done}),
+    ::testing::Combine(::testing::Values(0, 1),
+                       ::testing::Values(first_cut::no_pair_begun, first_cut::a_pair_half_done,
+                                         first_cut::last_pair_half_done, first_cut::every_pair_done)),
     [](const ::testing::TestParamInfo<finishing_case>& info) {
         return std::string(cut_builds[std::get<0>(info.param)].name) + "_" +
                first_cut_names[static_cast<int>(std::get<1>(info.param))];
