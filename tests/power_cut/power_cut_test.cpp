@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(power_cut, cut_with_a_sync_left_out, ::testing::Values(
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // scripts/power-cut: seeded rounds until VELTRASK_POWER_CUT_SECONDS (default
-// 600) have passed, each on a BBS of its own seed, in either build, a repair
-// or the finishing of a swap cut anywhere, every event a cut point, four
-// mixes a cut.
+// 600) have passed, each on a BBS of its own seed (8 to 36 areas, 1 to 6 of
+// them in their own folders), in either build, a repair or the finishing of
+// a swap cut anywhere, every event a cut point, four mixes a cut.
 TEST(power_cut_sweep, DISABLED_seeded_rounds) {
     const char* seconds_text = std::getenv("VELTRASK_POWER_CUT_SECONDS");
     const long seconds = seconds_text != nullptr ? std::strtol(seconds_text, nullptr, 10) : 600;
@@ -174,6 +174,9 @@ TEST(power_cut_sweep, DISABLED_seeded_rounds) {
         ++rounds;
         sample::sample_options options = e2e::crash_bbs();
         options.seed = 1000 + static_cast<std::uint64_t>(rounds);
+        options.areas = 8 + rounds % 29;
+        options.files = 10 * options.areas;
+        options.own_dir_areas = 1 + rounds % 6;
         const cut_build& build = cut_builds[rounds % 2];
         power_cut_session session(options);
         std::vector<run_event> events = session.trace(build);
@@ -190,7 +193,7 @@ TEST(power_cut_sweep, DISABLED_seeded_rounds) {
         cut_tally tally;
         session.cut_and_check(build, events, cut_points(events, 0), settings, tally);
         report("round " + std::to_string(rounds) + ", board seed " + std::to_string(options.seed) + ", " +
-                   build.name + " build, " + what,
+                   std::to_string(options.areas) + " areas, " + build.name + " build, " + what,
                tally);
         total.cuts += tally.cuts;
         total.trees += tally.trees;
