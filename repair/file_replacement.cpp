@@ -131,9 +131,11 @@ void check_entries(journal_file& journal) {
 
 // Backups of an earlier run go before the journal is committed: one that
 // stays would block its rename, and would leave its pair in no state that a
-// swap passes through.
+// swap passes through. So each deletion is on stable storage before the
+// commit too: after a power cut, a backup that comes back would do the same.
 void delete_old_backups(journal_file& journal) {
     journal_entry entry;
+    directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
         read_entry(journal, i, entry);
         if (entry.kind != journal_kind::swap) continue;
@@ -141,6 +143,7 @@ void delete_old_backups(journal_file& journal) {
         platform::delete_file(entry.backup.text);
         if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
             fail_entry_naming(entry, i, "Cannot delete the old backup \"%s\"", entry.backup.text);
+        if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
     }
 }
 

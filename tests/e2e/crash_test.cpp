@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/recovery_checks.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
 
@@ -30,7 +31,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::IsEmpty;
 
 const veltrask_build& dos_build = veltrask_builds[0];
 const veltrask_build& os2_build = veltrask_builds[1];
@@ -42,18 +42,6 @@ const std::vector<std::string> kill_syscalls = {
     "openat", "read", "write", "lseek", "flock", "mmap", "sync_file_range",
     "fsync", "syncfs", "close", "newfstatat", "renameat2", "unlink",
 };
-
-sample::sample_options crash_bbs() {
-    sample::sample_options options;
-    options.areas = 30;
-    options.files = 300;
-    options.own_dir_areas = 4;
-    options.empty_areas = 2;
-    options.orphans = 20;
-    options.stale_backups = true;
-    options.seed = 11;
-    return options;
-}
 
 bool killed(const pty_result& result) { return !result.exited && result.signal == SIGKILL; }
 
@@ -69,7 +57,7 @@ public:
 
     const sample::sample_bbs& bbs() const { return bbs_; }
     fs::path log_path(const std::string& name) const { return temp_.path() / (name + ".log"); }
-    bool journal_there() const { return fs::exists(bbs_.path_of(bbs_.data_folder + "/veltrask.jnl")); }
+    bool journal_there() const { return recovery_.journal_there(); }
     void restore() const { pristine_.restore(); }
 
     // Runs the build under strace; a strike kills it.
@@ -96,70 +84,18 @@ public:
         return calls;
     }
 
-    // How a killed run left the BBS: as it was (the backups of the earlier
-    // run perhaps deleted), or repaired, or with a committed journal for the
-    // next run to finish; never anything else.
-    enum class left { untouched, repaired, journal };
-    left expect_safe_after_kill() const {
-        if (journal_there()) return left::journal;
-        const tree_verdict verdict =
-            judge_tree(bbs_, expectation_, {.stale_backups_gone = true, .partial_files_left = true});
-        EXPECT_NE(verdict.state, tree_state::in_between) << verdict.describe();
-        if (verdict.state != tree_state::untouched) return left::repaired;
-        expect_record_texts(bbs_, expectation_, record_texts::before);
-        return left::untouched;
-    }
-
-    // Runs the build until a repair completes. A run that finds the journal
-    // finishes the swap and leaves exactly the repaired tree, and a fresh
-    // repair follows; a BBS left as it was is repaired by the next run.
-    // Every record ends with its own text, cleaned.
-    void recover(const veltrask_build& build, left state) const {
-        const pty_result first = run_repair(build, bbs_);
-        ASSERT_TRUE(first.exited && first.exit_code == 0)
-            << "recovery run: " << first.describe() << "\n" << screen_dump(*screen_after(first));
-        EXPECT_EQ(shows(first, finished_notice), state == left::journal) << screen_dump(*screen_after(first));
-        if (state == left::repaired) {
-            expect_tree_of_second_repair();
-            return;
-        }
-        expect_repaired_tree();
-        if (state == left::untouched) return;
-        const pty_result second = run_repair(build, bbs_);
-        ASSERT_TRUE(second.exited && second.exit_code == 0) << "repair after finishing: " << second.describe();
-        expect_tree_of_second_repair();
-    }
-
-    // Exactly the tree a complete repair leaves.
-    void expect_repaired_tree() const {
-        EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
-        expect_record_texts(bbs_, expectation_, record_texts::after);
-    }
-
-    // The tree a repair of the repaired tree leaves: the same live files and
-    // texts, the first repair's files as backups.
-    void expect_tree_of_second_repair() const {
-        EXPECT_THAT(tree_differences(second_repair().tree_after, read_tree(bbs_.root)), IsEmpty());
-        expect_record_texts(bbs_, expectation_, record_texts::after);
-    }
+    // How a killed run left the BBS (run_recovery::expect_safe_after_stop).
+    using left = run_recovery::left;
+    left expect_safe_after_kill() const { return recovery_.expect_safe_after_stop(); }
+    void recover(const veltrask_build& build, left state) const { recovery_.recover(build, state); }
+    void expect_repaired_tree() const { recovery_.expect_repaired_tree(); }
 
 private:
-    // What a repair makes of the repaired tree: the same live files, the
-    // first repair's as backups.
-    const sample::repair_expectation& second_repair() const {
-        if (!second_) {
-            sample::sample_bbs repaired = bbs_;
-            repaired.files = expectation_.tree_after;
-            second_ = sample::expect_repair(repaired);
-        }
-        return *second_;
-    }
-
     temp_dir temp_;
     sample::sample_bbs bbs_;
     sample::repair_expectation expectation_;
     pristine_copy pristine_;
-    mutable std::optional<sample::repair_expectation> second_;
+    run_recovery recovery_{bbs_, expectation_};
 };
 
 // Failures recorded so far in the running test.

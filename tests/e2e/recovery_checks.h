@@ -1,0 +1,51 @@
+// What a run stopped part-way (killed, or cut off by a power cut) may leave,
+// and how the next runs must bring it to the repaired tree: shared by the
+// crash test and the power-cut test.
+#pragma once
+
+#include <optional>
+
+#include "tests/e2e/repair_checks.h"
+
+namespace e2e {
+
+// The BBS that runs are stopped on: 30 areas, four with their .DIR in their
+// own folder, two empty, and backups of an earlier run.
+sample::sample_options crash_bbs();
+
+class run_recovery {
+public:
+    // Both must outlive the object.
+    run_recovery(const sample::sample_bbs& bbs, const sample::repair_expectation& expectation)
+        : bbs_(bbs), expectation_(expectation) {}
+
+    bool journal_there() const;
+
+    // How a stopped run left the BBS: as it was (the backups of the earlier
+    // run perhaps deleted), or repaired, or with a committed journal for the
+    // next run to finish; never anything else.
+    enum class left { untouched, repaired, journal };
+    left expect_safe_after_stop() const;
+
+    // Runs the build until a repair completes. A run that finds the journal
+    // finishes the swap and leaves exactly the repaired tree, and a fresh
+    // repair follows; a BBS left as it was is repaired by the next run.
+    // Every record ends with its own text, cleaned.
+    void recover(const veltrask_build& build, left state) const;
+
+    // Exactly the tree a complete repair leaves.
+    void expect_repaired_tree() const;
+
+    // The tree a repair of the repaired tree leaves: the same live files and
+    // texts, the first repair's files as backups.
+    void expect_tree_of_second_repair() const;
+
+private:
+    const sample::repair_expectation& second_repair() const;
+
+    const sample::sample_bbs& bbs_;
+    const sample::repair_expectation& expectation_;
+    mutable std::optional<sample::repair_expectation> second_;
+};
+
+}  // namespace e2e
