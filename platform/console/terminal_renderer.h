@@ -24,15 +24,9 @@
 #include <vector>
 
 #include "platform/console/cell_grid.h"
+#include "platform/console/cp437_text.h"
 
 namespace console {
-
-// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
-// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
-char32_t cp437_code_point(std::uint8_t byte);
-
-// Appends the byte as the terminal should receive it (see above).
-void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
 
 // True when LC_CTYPE taken from the environment names UTF-8. The process's
 // own locale is left as it was.
@@ -41,12 +35,6 @@ bool locale_is_utf8();
 // Writes all of `bytes`, again after EINTR and after partial writes. False
 // when the descriptor fails.
 bool write_all(int fd, std::string_view bytes);
-
-// The grid as plain text, for a record where there is no terminal: the rows
-// from the first to the last with a non-blank character, each without its
-// trailing blanks and ended by '\n'; blank rows in between become empty
-// lines. Attributes are dropped. Empty when the whole grid is blank.
-std::string grid_plain_text(const cell_grid& grid, bool utf8);
 
 class terminal_renderer {
 public:
