@@ -191,6 +191,35 @@ void at_program_end(void (*action)());
 // has begun to swap files must not stop between two renames. 0, or -1.
 int hold_interrupts();
 
+// A lock on a directory itself, standing for everything in it (a whole
+// board): no file is made for it, and it ends with the process however the
+// process ends.
+struct directory_lock {
+    std::intptr_t handle = -1;  // -1: not held
+};
+// 0 and the lock held; 1 when another process holds a lock that conflicts
+// (an exclusive lock conflicts with any other, a shared one with an
+// exclusive one); -1 on any other failure. Never waits.
+int lock_directory(const char* directory_path, bool exclusive, directory_lock* lock);
+// Releases the lock. Safe on a lock never taken.
+void unlock_directory(directory_lock* lock);
+
+// How the file that a path names is linked.
+inline constexpr int link_single = 0;    // a file with one name, not a symbolic link
+inline constexpr int link_symbolic = 1;  // the name itself is a symbolic link
+inline constexpr int link_hard = 2;      // the file has more than one name
+// link_single, link_symbolic or link_hard; -1 when the path names nothing or
+// cannot be examined. Directories on the way may be symbolic links.
+int link_kind_of(const char* path);
+
+// From now until hold_interrupts() or program end, a request to interrupt
+// the program (Ctrl+C, termination, a closed terminal) no longer ends the
+// process: it is noted, and the run asks interrupt_requested() at its safe
+// points and ends through its own message. 0, or -1.
+int note_interrupts();
+// True once an interrupt was requested since note_interrupts().
+bool interrupt_requested();
+
 namespace testing {
 // Unit tests replace the process exit: after the streams are closed the
 // handler is called instead of the at_program_end actions and the exit. It
