@@ -55,9 +55,48 @@ TEST_F(file_view_test, without_a_mapping_the_stream_still_reads) {
     }
 }
 
-// Windows refuses to cut a file short while a view of it exists; where the
-// cut happens all the same (another machine on a network share, or wine
-// letting it through), the copy of the lost part fails.
+// Wine's name of a Windows path on the Unix side; empty outside wine.
+std::string unix_name_of(const std::string& path) {
+    using unix_name_function = char* (*)(const wchar_t*);
+    const auto function = reinterpret_cast<unix_name_function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (function == nullptr) return {};
+    std::wstring wide(path.begin(), path.end());
+    char* name = function(wide.c_str());
+    if (name == nullptr) return {};
+    std::string result(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Cuts the file short from outside Windows's rules: a Unix program, which
+// wine starts like any other. False where that cannot be done.
+bool cut_from_unix(const std::string& path, std::int64_t length) {
+    const std::string unix_name = unix_name_of(path);
+    if (unix_name.empty() || GetFileAttributesA("Z:\\usr\\bin\\truncate") == INVALID_FILE_ATTRIBUTES) return false;
+    std::string command = "Z:\\usr\\bin\\truncate -s " + std::to_string(length) + " \"" + unix_name + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created))
+        return false;
+    CloseHandle(created.hThread);
+    CloseHandle(created.hProcess);
+    // Wine does not wait for a Unix program's end: the file's length tells.
+    for (int tries = 0; tries < 600; ++tries) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+            data.nFileSizeLow == length)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Windows refuses to cut a file short while a view of it exists. A program
+// outside its rules (another machine on a network share; a Unix program
+// beside wine) can do it all the same, and then the copy of the lost part
+// fails instead of ending the process.
 TEST_F(file_view_test, a_file_cut_short_after_mapping_is_a_failed_copy) {
     write_file("EXTENDED.DAT", std::string(3 * 65536, 'x'));
     platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none);
@@ -70,15 +109,18 @@ TEST_F(file_view_test, a_file_cut_short_after_mapping_is_a_failed_copy) {
     LARGE_INTEGER at;
     at.QuadPart = 100;
     ASSERT_TRUE(SetFilePointerEx(other, at, nullptr, FILE_BEGIN));
-    const bool cut = SetEndOfFile(other) != FALSE;
+    EXPECT_FALSE(SetEndOfFile(other));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_USER_MAPPED_FILE));
     CloseHandle(other);
+
     char piece[4096];
-    EXPECT_EQ(platform::view_copy(view, 0, piece, 100), 0);
-    if (cut) {
-        EXPECT_EQ(platform::view_copy(view, 2 * 65536, piece, sizeof piece), -1);
-    } else {
-        EXPECT_EQ(platform::view_copy(view, 2 * 65536, piece, sizeof piece), 0);
+    if (!cut_from_unix(path("EXTENDED.DAT"), 100)) {
+        platform::stream_close(s);
+        GTEST_SKIP() << "no Unix program to cut the file with (not under wine)";
     }
+    EXPECT_EQ(platform::view_copy(view, 0, piece, 100), 0);
+    EXPECT_EQ(platform::view_copy(view, 2 * 65536, piece, sizeof piece), -1);
+    EXPECT_EQ(platform::view_copy(view, 65536, piece, 10), -1);
     platform::stream_close(s);
 }
 
