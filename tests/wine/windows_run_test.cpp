@@ -5,7 +5,8 @@
 // A complete repair with areas in their own folders; DOS paths with a drive
 // letter; a missing .DIR; a file that another Windows process holds sharing
 // nothing; a full disk; an interrupted swap finished by the next run; the
-// check, --help and --version; and a run with no console at all.
+// check, --help and --version; and a run with no console at all, or with
+// its standard error redirected.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -287,6 +288,23 @@ TEST_P(windows_run, without_a_console_the_final_screen_goes_to_standard_error_as
     char processed[64];
     std::snprintf(processed, sizeof processed, "Files processed: %7li\r\n", static_cast<long>(expectation.files_processed));
     EXPECT_THAT(result.stderr_bytes, HasSubstr(processed));
+}
+
+// A console, but standard error redirected, as a scheduled task's log: the
+// screen is drawn on the console, and the record goes to standard error too,
+// since a console that Windows gives a scheduled task is one nobody sees.
+TEST_P(windows_run, with_standard_error_redirected_the_record_goes_there_as_well) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    pty_options options = veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path));
+    options.stderr_route = output_route::pipe;
+
+    const pty_result result = pty_run(options);
+
+    expect_complete_run(result, bbs, expectation);
+    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    EXPECT_THAT(result.stderr_bytes, HasSubstr("Files processed:"));
+    EXPECT_THAT(result.stderr_bytes, HasSubstr("\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, windows_run, ::testing::ValuesIn(windows_builds),
