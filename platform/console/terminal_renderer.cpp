@@ -42,31 +42,24 @@ bool write_all(int fd, std::string_view bytes) {
 terminal_renderer::terminal_renderer(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
 
 std::string terminal_renderer::frame_bytes(const cell_grid& grid) {
-    const bool full = !drawn_ || grid.columns() != front_columns_ || grid.rows() != front_rows_;
-    const bool cells_may_differ = full || grid.generation() != front_generation_;
-    // The cursor as the terminal can show it: inside the grid.
-    const int cursor_column = std::clamp(grid.cursor_column, 0, grid.columns() - 1);
-    const int cursor_row = std::clamp(grid.cursor_row, 0, grid.rows() - 1);
-    const bool cursor_differs = full || cursor_column != front_cursor_column_ || cursor_row != front_cursor_row_ ||
-                                grid.cursor_visible != front_cursor_visible_;
-    if (!cells_may_differ && !cursor_differs) return {};
+    const frame_changes changes = compare_frame(front_, grid);
+    const bool cursor_differs = changes.cursor_moved || changes.cursor_shown_differs;
+    if (!changes.any()) return {};
 
     terminal_column_ = -1;
     terminal_row_ = -1;
     terminal_attribute_ = -1;
 
     std::string out;
-    if (full) {
+    if (changes.full) {
         // Autowrap off, so that the last cell never scrolls; then a clear in
         // the default colours.
         out += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-        front_columns_ = grid.columns();
-        front_rows_ = grid.rows();
-        front_.assign(static_cast<std::size_t>(front_columns_) * static_cast<std::size_t>(front_rows_), cell{});
     }
+    begin_frame(front_, grid, changes);
 
     std::string cells;
-    if (cells_may_differ) compose_cells(cells, grid, full);
+    if (changes.cells_may_differ) compose_cells(cells, grid, changes.full);
     if (cells.empty() && !cursor_differs) return {};
     if (!cells.empty()) {
         out += "\x1b[?25l";  // no cursor flicker while the cells are drawn
@@ -74,15 +67,12 @@ std::string terminal_renderer::frame_bytes(const cell_grid& grid) {
     }
 
     char position[32];
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", cursor_row + 1, cursor_column + 1);
+    std::snprintf(position, sizeof position, "\x1b[%d;%dH", changes.cursor_row + 1, changes.cursor_column + 1);
     out += position;
     out += grid.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
 
-    drawn_ = true;
-    front_generation_ = grid.generation();
-    front_cursor_column_ = cursor_column;
-    front_cursor_row_ = cursor_row;
-    front_cursor_visible_ = grid.cursor_visible;
+    front_.drawn = true;
+    end_frame(front_, grid, changes);
     return out;
 }
 
@@ -90,14 +80,14 @@ std::string terminal_renderer::final_bytes(const cell_grid& grid) {
     std::string out = frame_bytes(grid);
     out += restore_sequence;
     // Autowrap is on again: a later frame must begin with a full draw.
-    drawn_ = false;
+    front_.drawn = false;
     return out;
 }
 
 bool terminal_renderer::render(const cell_grid& grid) {
     const std::string frame = frame_bytes(grid);
     if (frame.empty()) return false;
-    if (!write_all(fd_, frame)) drawn_ = false;
+    if (!write_all(fd_, frame)) front_.drawn = false;
     return true;
 }
 
@@ -107,7 +97,7 @@ void terminal_renderer::compose_cells(std::string& out, const cell_grid& grid, b
     for (int row = 0; row < grid.rows(); ++row) {
         for (int column = 0; column < grid.columns(); ++column) {
             const cell value = grid.at(column, row);
-            cell& shown = front_[static_cast<std::size_t>(row) * front_columns_ + column];
+            cell& shown = front_.at(column, row);
             if (!full && value == shown) continue;
             move_to(out, column, row);
             select_attribute(out, value.attribute);

@@ -25,6 +25,7 @@
 
 #include "platform/console/cell_grid.h"
 #include "platform/console/cp437_text.h"
+#include "platform/console/front_buffer.h"
 
 namespace console {
 
@@ -58,7 +59,7 @@ public:
 
     // True once a frame has been composed since the last final one: the
     // terminal then shows the program's screen and needs a final frame.
-    bool drawn() const { return drawn_; }
+    bool drawn() const { return front_.drawn; }
 
     // The restore sequence of the final frame, also what a signal handler
     // writes on its own.
@@ -71,14 +72,7 @@ private:
 
     int fd_;
     bool utf8_;
-    bool drawn_ = false;  // the terminal shows front_ (a first frame was sent)
-    int front_columns_ = 0;
-    int front_rows_ = 0;
-    std::vector<cell> front_;
-    std::uint64_t front_generation_ = 0;
-    int front_cursor_column_ = -1;
-    int front_cursor_row_ = -1;
-    bool front_cursor_visible_ = true;
+    front_buffer front_;  // what the terminal shows
 
     // What the terminal holds while a frame is composed; -1 for unknown.
     int terminal_column_ = -1;

@@ -21,54 +21,43 @@ win32_console_renderer::win32_console_renderer(HANDLE output, COORD origin) : ou
 }
 
 bool win32_console_renderer::render(const cell_grid& grid) {
-    const bool full = !drawn_ || grid.columns() != front_columns_ || grid.rows() != front_rows_;
-    const bool cells_may_differ = full || grid.generation() != front_generation_;
-    const int cursor_column = std::clamp(grid.cursor_column, 0, grid.columns() - 1);
-    const int cursor_row = std::clamp(grid.cursor_row, 0, grid.rows() - 1);
-    const bool cursor_moved = full || cursor_column != front_cursor_column_ || cursor_row != front_cursor_row_;
-    const bool cursor_shown_differs = full || grid.cursor_visible != front_cursor_visible_;
-    if (!cells_may_differ && !cursor_moved && !cursor_shown_differs) return false;
-
-    if (full) {
-        front_columns_ = grid.columns();
-        front_rows_ = grid.rows();
-        front_.assign(static_cast<std::size_t>(front_columns_) * static_cast<std::size_t>(front_rows_), cell{});
-    }
+    const frame_changes changes = compare_frame(front_, grid);
+    if (!changes.any()) return false;
+    begin_frame(front_, grid, changes);
 
     // One write a frame: the rectangle around every cell that changed.
     int top = grid.rows(), bottom = -1, left = grid.columns(), right = -1;
-    if (cells_may_differ) {
+    if (changes.cells_may_differ) {
         for (int row = 0; row < grid.rows(); ++row) {
-            const cell* shown = &front_[static_cast<std::size_t>(row) * static_cast<std::size_t>(front_columns_)];
             int first = 0;
-            while (first < grid.columns() && !full && grid.at(first, row) == shown[first]) ++first;
+            while (first < grid.columns() && !changes.full && grid.at(first, row) == front_.at(first, row)) ++first;
             if (first == grid.columns()) continue;
             int last = grid.columns() - 1;
-            while (last > first && !full && grid.at(last, row) == shown[last]) --last;
+            while (last > first && !changes.full && grid.at(last, row) == front_.at(last, row)) --last;
             top = std::min(top, row);
             bottom = row;
             left = std::min(left, first);
             right = std::max(right, last);
         }
     }
-    front_generation_ = grid.generation();
     const bool any_cell = bottom >= 0;
-    if (!any_cell && !cursor_moved && !cursor_shown_differs) return false;
+    if (!any_cell && !changes.cursor_moved && !changes.cursor_shown_differs) {
+        front_.generation = grid.generation();
+        return false;
+    }
     const bool written = !any_cell || write_rectangle(grid, left, top, right, bottom);
 
-    if (cursor_moved)
-        SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + cursor_column),
-                                                static_cast<SHORT>(origin_.Y + cursor_row)});
-    if (cursor_shown_differs) {
+    if (changes.cursor_moved)
+        SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(origin_.X + changes.cursor_column),
+                                                static_cast<SHORT>(origin_.Y + changes.cursor_row)});
+    if (changes.cursor_shown_differs) {
         CONSOLE_CURSOR_INFO cursor = first_cursor_;
         cursor.bVisible = grid.cursor_visible ? TRUE : FALSE;
         SetConsoleCursorInfo(output_, &cursor);
     }
 
-    drawn_ = written;
-    front_cursor_column_ = cursor_column;
-    front_cursor_row_ = cursor_row;
-    front_cursor_visible_ = grid.cursor_visible;
+    front_.drawn = written;
+    end_frame(front_, grid, changes);
     return true;
 }
 
@@ -76,7 +65,7 @@ void win32_console_renderer::finish(const cell_grid& grid) {
     render(grid);
     restore_cursor();
     // The cursor is shown again: a later frame starts afresh with every cell.
-    drawn_ = false;
+    front_.drawn = false;
 }
 
 void win32_console_renderer::restore_cursor() const { SetConsoleCursorInfo(output_, &first_cursor_); }
@@ -87,12 +76,11 @@ bool win32_console_renderer::write_rectangle(const cell_grid& grid, int left, in
     const int height = bottom - top + 1;
     cells_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int row = top; row <= bottom; ++row) {
-        cell* shown = &front_[static_cast<std::size_t>(row) * static_cast<std::size_t>(front_columns_)];
         for (int column = left; column <= right; ++column) {
             const cell value = grid.at(column, row);
             cells_[static_cast<std::size_t>(row - top) * static_cast<std::size_t>(width) +
                    static_cast<std::size_t>(column - left)] = console_cell_of(value);
-            shown[column] = value;
+            front_.at(column, row) = value;
         }
     }
     SMALL_RECT region{static_cast<SHORT>(origin_.X + left), static_cast<SHORT>(origin_.Y + top),

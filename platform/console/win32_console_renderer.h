@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/console/cell_grid.h"
+#include "platform/console/front_buffer.h"
 
 namespace console {
 
@@ -42,7 +43,7 @@ public:
     void finish(const cell_grid& grid);
 
     // True once a frame has been written since the last final one.
-    bool drawn() const { return drawn_; }
+    bool drawn() const { return front_.drawn; }
 
     // Shows the cursor in its first size; for an interrupted program, from
     // any thread.
@@ -54,14 +55,7 @@ private:
     HANDLE output_;
     COORD origin_;
     CONSOLE_CURSOR_INFO first_cursor_{25, TRUE};
-    bool drawn_ = false;  // the console shows front_ (a first frame was written)
-    int front_columns_ = 0;
-    int front_rows_ = 0;
-    std::vector<cell> front_;
-    std::uint64_t front_generation_ = 0;
-    int front_cursor_column_ = -1;
-    int front_cursor_row_ = -1;
-    bool front_cursor_visible_ = true;
+    front_buffer front_;  // what the console shows
     std::vector<CHAR_INFO> cells_;  // the cells of one write
 };
 
