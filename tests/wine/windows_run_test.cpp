@@ -194,33 +194,63 @@ TEST_P(windows_run, a_full_disk_while_extended_new_is_written_replaces_nothing) 
     expect_originals_untouched(bbs);
 }
 
-// A swap cut off half-way (the POSIX program killed at its third rename, the
-// journal committed) is finished by the Windows program's next run, which
-// then leaves exactly the repaired tree; the run after it repairs afresh.
+// The Windows program killed during its swap. Under wine the renames happen
+// in wine's server, out of strace's reach; the program's own syncs do not:
+// it is killed as it syncs the folder after the first rename that follows
+// the journal's commit.
+strike kill_during_windows_swap(const veltrask_build& build, const sample::sample_bbs& bbs, const fs::path& log) {
+    traced_request counting;
+    counting.build = &build;
+    counting.bbs = &bbs;
+    counting.logged = {"fsync"};
+    counting.log = log;
+    const pristine_copy pristine(bbs, log.parent_path() / "pristine");
+    const pty_result whole = run_traced(counting);
+    EXPECT_TRUE(whole.exited && whole.exit_code == 0) << "counting run: " << whole.describe();
+    pristine.restore();
+    const std::vector<std::string> syncs = logged_calls(log, "fsync");
+    for (std::size_t i = 0; i < syncs.size(); ++i)
+        if (syncs[i].find("veltrask.jnl>") != std::string::npos)
+            return strike{"fsync", "signal=SIGKILL", static_cast<int>(i) + 2};
+    ADD_FAILURE() << "no sync of the journal among " << syncs.size() << " syncs";
+    return strike{"fsync", "signal=SIGKILL", 1};
+}
+
+// A swap cut off half-way, with its journal committed, is finished by the
+// Windows program's next run, which then leaves exactly the repaired tree;
+// the run after it repairs afresh. The swap is cut in the Windows program
+// itself, and in the POSIX program on the same board (the journal is the
+// same on both).
 TEST_P(windows_run, an_interrupted_swap_is_finished_by_the_next_run) {
     ASSERT_EQ(strace_problem(), "");
-    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
-    const sample::repair_expectation expectation = sample::expect_repair(bbs);
     const veltrask_build posix_build{"posix", VELTRASK_POSIX_EXE, 'D'};
-    traced_request killed;
-    killed.build = &posix_build;
-    killed.bbs = &bbs;
-    killed.strike_at = strike{"renameat2", "signal=SIGKILL", 3};
-    const pty_result cut = run_traced(killed);
-    ASSERT_TRUE(!cut.exited && cut.signal == SIGKILL) << cut.describe();
-    ASSERT_TRUE(fs::exists(bbs.path_of(bbs.data_folder + "/veltrask.jnl")));
+    for (const bool windows_cut : {true, false}) {
+        SCOPED_TRACE(windows_cut ? "the Windows program killed" : "the POSIX program killed");
+        const fs::path root = case_root(windows_cut ? 0 : 1);
+        const sample::sample_bbs bbs = make_sample(root, small_bbs());
+        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+        traced_request killed;
+        killed.build = windows_cut ? &GetParam() : &posix_build;
+        killed.bbs = &bbs;
+        killed.strike_at = windows_cut ? kill_during_windows_swap(GetParam(), bbs, temp.path() / "count.log")
+                                       : strike{"renameat2", "signal=SIGKILL", 3};
+        const pty_result cut = run_traced(killed);
+        ASSERT_TRUE(!cut.exited && cut.signal == SIGKILL) << cut.describe();
+        ASSERT_TRUE(fs::exists(bbs.path_of(bbs.data_folder + "/veltrask.jnl")));
+        EXPECT_EQ(judge_tree(bbs, expectation, {.journal_left = true}).state, tree_state::in_between);
 
-    const pty_result finishing = run_repair(GetParam(), bbs);
+        const pty_result finishing = run_repair(GetParam(), bbs);
 
-    const auto screen = screen_after(finishing);
-    EXPECT_TRUE(finishing.exited && finishing.exit_code == 0) << finishing.describe() << "\n" << screen_dump(*screen);
-    EXPECT_GE(row_containing(*screen, "An interrupted replacement was completed"), 0) << screen_dump(*screen);
-    EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
-    expect_record_texts(bbs, expectation, record_texts::after);
+        const auto screen = screen_after(finishing);
+        EXPECT_TRUE(finishing.exited && finishing.exit_code == 0) << finishing.describe() << "\n" << screen_dump(*screen);
+        EXPECT_GE(row_containing(*screen, "An interrupted replacement was completed"), 0) << screen_dump(*screen);
+        EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+        expect_record_texts(bbs, expectation, record_texts::after);
 
-    const pty_result again = run_repair(GetParam(), bbs);
-    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe();
-    EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
+        const pty_result again = run_repair(GetParam(), bbs);
+        EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe();
+        EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
+    }
 }
 
 TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_after) {
