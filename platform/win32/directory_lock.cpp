@@ -30,7 +30,8 @@ namespace {
 
 using win32::syscalls;
 
-// Taking the gate waits only for another taker's few calls.
+// Taking the gate waits only for another taker's few calls; a gate held
+// longer than this counts as another run's lock.
 constexpr DWORD gate_wait_ms = 2000;
 
 struct held_lock {
@@ -74,7 +75,9 @@ bool key_of(const char* directory_path, std::wstring& key) {
 // is the handle, which the caller closes.
 int take_mutex(const std::wstring& name, DWORD wait_ms, HANDLE& mutex) {
     mutex = syscalls().create_mutex(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) return -1;
+    // A mutex that another account made (a run as a service) may refuse
+    // this one: it exists, so that run holds it or is taking it.
+    if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? 1 : -1;
     switch (syscalls().wait_for_single_object(mutex, wait_ms)) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:
@@ -99,7 +102,9 @@ int shared_holders_exist(const std::wstring& key) {
         syscalls().close_handle(existing);
         return 1;
     }
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : -1;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return 1;  // there, made by another account
+    return error == ERROR_FILE_NOT_FOUND ? 0 : -1;
 }
 
 // With the gate held: the lock of the wanted kind, or why not.
@@ -138,7 +143,7 @@ int lock_directory(const char* directory_path, bool exclusive, directory_lock* l
     const int gate_taken = take_mutex(key + L"-g", gate_wait_ms, gate);
     if (gate_taken != 0) {
         close_mutex(gate, false);
-        return -1;
+        return gate_taken;  // 1: another run is taking a lock of it
     }
     HANDLE object = nullptr;
     const int result = take_under_gate(key, exclusive, object);
