@@ -4,7 +4,7 @@
 // file of the tree compared byte for byte with the generator's expectation.
 // A complete repair with areas in their own folders; DOS paths with a drive
 // letter; a missing .DIR; a file that another Windows process holds sharing
-// nothing; a full disk; an interrupted swap finished by the next run; the
+// nothing; a full disk (a real one, and a file size limit); an interrupted swap finished by the next run; the
 // check, --help and --version; and a run with no console at all, or with
 // its standard error redirected.
 #include <gmock/gmock.h>
@@ -18,6 +18,7 @@
 #include "platform/console/cp437_text.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/wine/small_file_system.h"
 #include "tests/wine/windows_builds.h"
 #include "tools/renegade_layout.h"
 
@@ -169,8 +170,30 @@ TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes
     }
 }
 
-// wine cannot fill a disk for one process; a file size limit makes the
-// write of extended.new fail part-way as a full disk does.
+// A real full disk: the board on a small tmpfs with less room left than the
+// new files need. Windows reports the disk full; whichever write it stops,
+// the run ends with 255 and nothing is replaced. Needs the right to mount.
+TEST_P(windows_run, a_disk_that_fills_during_the_scan_replaces_nothing) {
+    const small_file_system disk(temp.path() / "disk", 1 << 20);
+    if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();
+    const sample::sample_bbs bbs = make_sample(temp.path() / "disk" / "bbs", small_bbs());
+    disk.leave_free("filler", sample::expect_repair(bbs).extended.size() / 2);
+
+    const pty_result result = run_repair(GetParam(), bbs);
+
+    const auto screen = screen_after(result);
+    if (GetParam().letter == 'D') {
+        const int error = row_containing(*screen, "Error writing \"" + bbs.data_dir_string);
+        ASSERT_GE(error, 0) << screen_dump(*screen);
+        EXPECT_EQ(screen->row_text(error + 1), row_text("No file has been replaced.  Aborting...")) << screen_dump(*screen);
+    }
+    EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
+    expect_originals_untouched(bbs);
+}
+
+// Where a test cannot mount, a file size limit makes the write of
+// extended.new fail part-way as a full disk does (wine itself cannot fill a
+// disk for one program).
 TEST_P(windows_run, a_full_disk_while_extended_new_is_written_replaces_nothing) {
     const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
     std::size_t largest_dir = 0;
