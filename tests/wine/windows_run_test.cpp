@@ -4,9 +4,9 @@
 // file of the tree compared byte for byte with the generator's expectation.
 // A complete repair with areas in their own folders; DOS paths with a drive
 // letter; a missing .DIR; a file that another Windows process holds sharing
-// nothing; a full disk (a real one, and a file size limit); an interrupted swap finished by the next run; the
-// check, --help and --version; and a run with no console at all, or with
-// its standard error redirected.
+// nothing; a full disk (a real one, and a file size limit); an interrupted
+// swap finished by the next run; the check, --help and --version; and a run
+// with no console at all, or with its standard error redirected.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
