@@ -79,7 +79,9 @@ TEST_P(windows_run, repairs_a_board_with_areas_in_their_own_folders_byte_for_byt
     const pty_result result = run_repair(GetParam(), bbs);
 
     expect_complete_run(result, bbs, expectation);
-    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    const auto screen = screen_after(result);
+    expect_final_screen(*screen, GetParam().letter, bbs, expectation);
+    EXPECT_TRUE(screen->cursor_visible()) << "the console's cursor is shown again at the end";
     int own = 0;
     for (const sample::sample_area& area : bbs.areas) {
         if (!area.own_dir || bbs.bytes_of(area.dir_file).empty()) continue;
