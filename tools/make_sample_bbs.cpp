@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         if (expectation) {
             print_expectation(bbs);
         } else {
-            std::printf("Renegade BBS written to %s\n", bbs.root.c_str());
+            std::printf("Renegade BBS written to %s\n", bbs.root.string().c_str());
             std::printf("  RENEGADE.EXE %lld bytes (%d lines per description)\n", static_cast<long long>(bbs.exe_size),
                         bbs.lines_per_desc);
             std::printf("  data directory \"%s\"\n", bbs.data_dir_string.c_str());

@@ -2,7 +2,6 @@
 // handing out are platform/shared/directory_snapshot.cpp). Names beginning
 // with '.' count as hidden.
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <limits>
 #include <string>

@@ -5,7 +5,6 @@
 // deny none, exclusive for deny read and write.
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <string>

@@ -21,33 +21,41 @@ extern const char host_separator = '\\';
 // PATH and RENEGADE are ';' lists on Windows, as on DOS.
 extern const bool colon_separates_elements = false;
 
-bool current_directory(std::string& directory) {
+namespace {
+
+// The text that a Win32 call writes into a buffer of a size it is given:
+// `fetch(size, buffer)` returns its length, or the size it needs (its
+// terminator included) when the buffer is too small, or 0. False on 0 or
+// when the text is no text of the ANSI code page.
+template <typename Fetch>
+bool fetched_text(Fetch fetch, std::string& text) {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-        const DWORD length = win32::syscalls().get_current_directory(static_cast<DWORD>(buffer.size()), buffer.data());
+        const DWORD length = fetch(static_cast<DWORD>(buffer.size()), buffer.data());
         if (length == 0) return false;
-        if (length < buffer.size()) return win32::narrow_of(std::wstring_view(buffer.data(), length), directory);
-        buffer.resize(length);  // the size it needs, its terminator included
+        if (length < buffer.size()) return win32::narrow_of(std::wstring_view(buffer.data(), length), text);
+        buffer.resize(length);
     }
 }
 
+}  // namespace
+
+bool current_directory(std::string& directory) {
+    return fetched_text([](DWORD size, wchar_t* buffer) { return win32::syscalls().get_current_directory(size, buffer); },
+                        directory);
+}
+
 // Windows compares the names of environment variables without regard to
-// letter case itself.
+// letter case itself. A variable that is there but empty has length 0 too.
 bool environment_value(const char* variable, std::string& value) {
     std::wstring name;
     if (!win32::wide_of(variable, name) || name.empty()) return false;
-    std::vector<wchar_t> buffer(256);
-    for (;;) {
-        SetLastError(ERROR_SUCCESS);
-        const DWORD length =
-            win32::syscalls().get_environment_variable(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {  // not there, or there and empty
-            value.clear();
-            return GetLastError() == ERROR_SUCCESS;
-        }
-        if (length < buffer.size()) return win32::narrow_of(std::wstring_view(buffer.data(), length), value);
-        buffer.resize(length);
-    }
+    SetLastError(ERROR_SUCCESS);
+    const bool got = fetched_text(
+        [&](DWORD size, wchar_t* buffer) { return win32::syscalls().get_environment_variable(name.c_str(), buffer, size); },
+        value);
+    if (!got) value.clear();
+    return got || GetLastError() == ERROR_SUCCESS;
 }
 
 }  // namespace shared

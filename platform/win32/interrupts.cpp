@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "platform/file_services.h"
+#include "platform/win32/interrupts.h"
 #include "platform/win32/syscalls.h"
 
 namespace platform {
@@ -64,5 +65,11 @@ int note_interrupts() {
 bool interrupt_requested() { return requested.load(); }
 
 int hold_interrupts() { return enter_mode(interrupt_mode::held); }
+
+namespace win32 {
+
+void forget_console_handler() { handler_installed = false; }
+
+}  // namespace win32
 
 }  // namespace platform

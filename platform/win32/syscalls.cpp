@@ -4,6 +4,7 @@
 #include "platform/win32/syscalls.h"
 
 #include "platform/shared/call_faults.h"
+#include "platform/win32/interrupts.h"
 
 namespace platform::win32 {
 
@@ -129,6 +130,7 @@ syscall_table& syscalls() { return table; }
 void reset_syscalls() {
     table = default_table;
     faults.reset();
+    forget_console_handler();
 }
 
 void fail_after(call which, int successes, DWORD error) {

@@ -65,7 +65,8 @@ struct syscall_table {
 // The table the layer calls through. Tests may replace entries.
 syscall_table& syscalls();
 
-// Puts every real call back and clears every injected failure and count.
+// Puts every real call back, clears every injected failure and count, and
+// forgets that the console control handler was installed.
 void reset_syscalls();
 
 // One name per table entry, for fail_after and call_count.
