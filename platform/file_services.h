@@ -39,7 +39,8 @@ int file_access(const char* path, int mode);
 
 // Looks for `name` in the current directory, then in each directory listed in
 // the environment variable `variable` (its name compared ignoring case,
-// elements separated by ';', or by ':' where that is not a drive colon).
+// elements separated by ';', and on POSIX also by ':' where that is not a drive
+// colon).
 // Writes the path found into `result` (a buffer of `result_size` bytes), or
 // an empty string. A candidate that would not fit the buffer is skipped.
 void search_path_var(const char* name, const char* variable, char* result, std::size_t result_size);

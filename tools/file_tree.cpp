@@ -9,7 +9,7 @@ namespace sample {
 namespace fs = std::filesystem;
 
 bytes read_bytes(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
     if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
     bytes content;
     std::uint8_t buffer[65536];
@@ -24,7 +24,7 @@ bytes read_bytes(const fs::path& path) {
 void write_bytes(const fs::path& path, const bytes& content) {
     std::error_code ignored;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
     const bool written = content.empty() || std::fwrite(content.data(), content.size(), 1, file) == 1;
     if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path.string());

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         if (expectation) {
             print_expectation(bbs);
         } else {
-            std::printf("Renegade BBS written to %s\n", bbs.root.c_str());
+            std::printf("Renegade BBS written to %s\n", bbs.root.string().c_str());
             std::printf("  RENEGADE.EXE %lld bytes (%d lines per description)\n", static_cast<long long>(bbs.exe_size),
                         bbs.lines_per_desc);
             if (bbs.layout == sample::layout_148) std::printf("  file records of 148 bytes\n");

@@ -1,16 +1,17 @@
 // The one screen of the process: the cell grid that the conio and Vio
-// stand-ins write, and the terminal it is shown on.
+// stand-ins write, and the platform's screen it is shown on (the controlling
+// terminal on POSIX, the console on Windows: display_device.h).
 //
 // display_open() is the first call of either stand-in: it takes the size of
-// the controlling terminal (/dev/tty; 80 x 25 when there is none or it reports
-// no size; at most 255 either way, as positions are 8-bit), makes the grid,
-// and from then on frames go to that terminal, at most about 30 a second,
-// with a final frame at program end. SIGINT and SIGTERM restore the terminal
-// and end the process with 128 + the signal number, unless the program
-// handles them itself.
-// Without a controlling terminal the final screen's non-blank rows are
-// written as plain text to standard error at program end. Nothing is ever
-// written to standard output.
+// that screen (80 x 25 when there is none or it reports no size; at most 255
+// either way, as positions are 8-bit), makes the grid, and from then on
+// frames go to the screen, at most about 30 a second, with a final frame at
+// program end. On POSIX, SIGINT and SIGTERM restore the terminal and end the
+// process with 128 + the signal number, unless the program handles them
+// itself.
+// Without a screen (no controlling terminal, no console) the final screen's
+// non-blank rows are written as plain text to standard error at program end.
+// Nothing is ever written to standard output.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace console {
 // Idempotent. The grid starts blank in attribute 7 with the cursor at 0, 0.
 void display_open();
 
-// Tests: a grid of the given size (1 to 255 each way) with no terminal and
+// Tests: a grid of the given size (1 to 255 each way) with no screen and
 // no output at exit. Replaces any earlier grid.
 void display_open_detached(int columns, int rows, std::uint8_t attribute = 0x07);
 
@@ -34,14 +35,15 @@ cell_grid& display_grid();
 void display_changed();
 
 // Sends a frame now if anything changed since the last one: for a stand-in
-// that is about to wait (for a key), so the terminal shows the latest screen.
+// that is about to wait (for a key), so the screen shows the latest grid.
 void display_flush();
 
-// Sends the final frame and restores the terminal (autowrap, cursor
-// visibility, default colours). Runs at program end; idempotent.
-void display_close();
+// True when the grid is shown on the platform's screen; false without one
+// and for a detached grid.
+bool display_has_screen();
 
-// The terminal for keyboard input, or -1 (no controlling terminal).
-int display_terminal_fd();
+// Sends the final frame and restores the screen (on a terminal autowrap,
+// cursor visibility, default colours). Runs at program end; idempotent.
+void display_close();
 
 }  // namespace console

@@ -12,81 +12,10 @@
 namespace console {
 namespace {
 
-// Code page 437 as the PC shows it, control bytes included (0x00 a blank).
-constexpr char16_t cp437_table[256] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00-07
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08-0F
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10-17
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18-1F
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20-27
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28-2F
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30-37
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38-3F
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40-47
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48-4F
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50-57
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58-5F
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60-67
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68-6F
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70-77
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78-7F
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80-87
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88-8F
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90-97
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98-9F
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0-A7
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8-AF
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0-B7
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8-BF
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0-C7
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8-CF
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0-D7
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8-DF
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0-E7
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8-EF
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0-F7
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
-};
-
 // CGA colour order (blue 1, red 4) to ANSI order (red 1, blue 4).
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
-
-void append_utf8(std::string& out, char32_t code_point) {
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        // Every code page 437 glyph lies in the Basic Multilingual Plane.
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-}
-
-bool is_blank(std::uint8_t byte) { return byte == ' ' || byte == 0x00; }
-
-bool row_is_blank(const cell_grid& grid, int row) {
-    for (int column = 0; column < grid.columns(); ++column)
-        if (!is_blank(grid.at(column, row).character)) return false;
-    return true;
-}
-
 }  // namespace
-
-char32_t cp437_code_point(std::uint8_t byte) { return cp437_table[byte]; }
-
-void append_cp437(std::string& out, std::uint8_t byte, bool utf8) {
-    if (utf8)
-        append_utf8(out, cp437_code_point(byte));
-    else if (is_control(byte))
-        out += byte == 0x00 ? ' ' : '?';
-    else
-        out += static_cast<char>(byte);
-}
 
 bool locale_is_utf8() {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
@@ -110,50 +39,27 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string grid_plain_text(const cell_grid& grid, bool utf8) {
-    int first = 0;
-    while (first < grid.rows() && row_is_blank(grid, first)) ++first;
-    int last = grid.rows() - 1;
-    while (last >= first && row_is_blank(grid, last)) --last;
-
-    std::string text;
-    for (int row = first; row <= last; ++row) {
-        int end = grid.columns();
-        while (end > 0 && is_blank(grid.at(end - 1, row).character)) --end;
-        for (int column = 0; column < end; ++column) append_cp437(text, grid.at(column, row).character, utf8);
-        text += '\n';
-    }
-    return text;
-}
-
 terminal_renderer::terminal_renderer(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
 
 std::string terminal_renderer::frame_bytes(const cell_grid& grid) {
-    const bool full = !drawn_ || grid.columns() != front_columns_ || grid.rows() != front_rows_;
-    const bool cells_may_differ = full || grid.generation() != front_generation_;
-    // The cursor as the terminal can show it: inside the grid.
-    const int cursor_column = std::clamp(grid.cursor_column, 0, grid.columns() - 1);
-    const int cursor_row = std::clamp(grid.cursor_row, 0, grid.rows() - 1);
-    const bool cursor_differs = full || cursor_column != front_cursor_column_ || cursor_row != front_cursor_row_ ||
-                                grid.cursor_visible != front_cursor_visible_;
-    if (!cells_may_differ && !cursor_differs) return {};
+    const frame_changes changes = compare_frame(front_, grid);
+    const bool cursor_differs = changes.cursor_moved || changes.cursor_shown_differs;
+    if (!changes.any()) return {};
 
     terminal_column_ = -1;
     terminal_row_ = -1;
     terminal_attribute_ = -1;
 
     std::string out;
-    if (full) {
+    if (changes.full) {
         // Autowrap off, so that the last cell never scrolls; then a clear in
         // the default colours.
         out += "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-        front_columns_ = grid.columns();
-        front_rows_ = grid.rows();
-        front_.assign(static_cast<std::size_t>(front_columns_) * static_cast<std::size_t>(front_rows_), cell{});
     }
+    begin_frame(front_, grid, changes);
 
     std::string cells;
-    if (cells_may_differ) compose_cells(cells, grid, full);
+    if (changes.cells_may_differ) compose_cells(cells, grid, changes.full);
     if (cells.empty() && !cursor_differs) return {};
     if (!cells.empty()) {
         out += "\x1b[?25l";  // no cursor flicker while the cells are drawn
@@ -161,15 +67,12 @@ std::string terminal_renderer::frame_bytes(const cell_grid& grid) {
     }
 
     char position[32];
-    std::snprintf(position, sizeof position, "\x1b[%d;%dH", cursor_row + 1, cursor_column + 1);
+    std::snprintf(position, sizeof position, "\x1b[%d;%dH", changes.cursor_row + 1, changes.cursor_column + 1);
     out += position;
     out += grid.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
 
-    drawn_ = true;
-    front_generation_ = grid.generation();
-    front_cursor_column_ = cursor_column;
-    front_cursor_row_ = cursor_row;
-    front_cursor_visible_ = grid.cursor_visible;
+    front_.drawn = true;
+    end_frame(front_, grid, changes);
     return out;
 }
 
@@ -177,14 +80,14 @@ std::string terminal_renderer::final_bytes(const cell_grid& grid) {
     std::string out = frame_bytes(grid);
     out += restore_sequence;
     // Autowrap is on again: a later frame must begin with a full draw.
-    drawn_ = false;
+    front_.drawn = false;
     return out;
 }
 
 bool terminal_renderer::render(const cell_grid& grid) {
     const std::string frame = frame_bytes(grid);
     if (frame.empty()) return false;
-    if (!write_all(fd_, frame)) drawn_ = false;
+    if (!write_all(fd_, frame)) front_.drawn = false;
     return true;
 }
 
@@ -194,7 +97,7 @@ void terminal_renderer::compose_cells(std::string& out, const cell_grid& grid, b
     for (int row = 0; row < grid.rows(); ++row) {
         for (int column = 0; column < grid.columns(); ++column) {
             const cell value = grid.at(column, row);
-            cell& shown = front_[static_cast<std::size_t>(row) * front_columns_ + column];
+            cell& shown = front_.at(column, row);
             if (!full && value == shown) continue;
             move_to(out, column, row);
             select_attribute(out, value.attribute);

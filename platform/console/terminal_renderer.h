@@ -24,15 +24,10 @@
 #include <vector>
 
 #include "platform/console/cell_grid.h"
+#include "platform/console/cp437_text.h"
+#include "platform/console/front_buffer.h"
 
 namespace console {
-
-// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
-// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
-char32_t cp437_code_point(std::uint8_t byte);
-
-// Appends the byte as the terminal should receive it (see above).
-void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
 
 // True when LC_CTYPE taken from the environment names UTF-8. The process's
 // own locale is left as it was.
@@ -41,12 +36,6 @@ bool locale_is_utf8();
 // Writes all of `bytes`, again after EINTR and after partial writes. False
 // when the descriptor fails.
 bool write_all(int fd, std::string_view bytes);
-
-// The grid as plain text, for a record where there is no terminal: the rows
-// from the first to the last with a non-blank character, each without its
-// trailing blanks and ended by '\n'; blank rows in between become empty
-// lines. Attributes are dropped. Empty when the whole grid is blank.
-std::string grid_plain_text(const cell_grid& grid, bool utf8);
 
 class terminal_renderer {
 public:
@@ -70,7 +59,7 @@ public:
 
     // True once a frame has been composed since the last final one: the
     // terminal then shows the program's screen and needs a final frame.
-    bool drawn() const { return drawn_; }
+    bool drawn() const { return front_.drawn; }
 
     // The restore sequence of the final frame, also what a signal handler
     // writes on its own.
@@ -83,14 +72,7 @@ private:
 
     int fd_;
     bool utf8_;
-    bool drawn_ = false;  // the terminal shows front_ (a first frame was sent)
-    int front_columns_ = 0;
-    int front_rows_ = 0;
-    std::vector<cell> front_;
-    std::uint64_t front_generation_ = 0;
-    int front_cursor_column_ = -1;
-    int front_cursor_row_ = -1;
-    bool front_cursor_visible_ = true;
+    front_buffer front_;  // what the terminal shows
 
     // What the terminal holds while a frame is composed; -1 for unknown.
     int terminal_column_ = -1;

@@ -1,23 +1,16 @@
 // The Vio/Kbd stand-in on the cell grid. Divisions: positions and the walk
 // over consecutive cells; the video mode and the cursor; cell writes; cell
-// reads; the keyboard (test queue, raw terminal, escape sequences); the beep.
+// reads; the keyboard (test queue, then the platform's keyboard, and how a
+// terminal's escape sequences become keys); the beep.
 #include "platform/console/vio_kbd.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-#include <fcntl.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <deque>
 #include <string_view>
 
 #include "platform/console/display.h"
-#include "platform/file_services.h"
+#include "platform/console/display_device.h"
 
 namespace console::vio {
 namespace {
@@ -66,20 +59,6 @@ struct queued_key {
     std::uint8_t scan;
 };
 std::deque<queued_key> key_queue;
-
-// How long the rest of an escape sequence may take to arrive before a lone
-// ESC counts as the Esc key.
-constexpr int escape_wait_ms = 30;
-
-struct terminal_input {
-    bool raw = false;
-    bool restore_registered = false;
-    int restore_fd = -1;  // our own duplicate, valid whatever happens to the display's
-    termios saved{};
-    std::array<std::uint8_t, 64> pending{};  // read from the terminal, not yet handed out
-    std::size_t pending_count = 0;
-};
-terminal_input input;
 
 unsigned beeps = 0;
 testing::beep latest_beep;
@@ -334,82 +313,6 @@ key_info ordinary_key(std::uint8_t character) {
     return key_info{character, scan_code_of(character), key_complete, 0};
 }
 
-void restore_terminal() {
-    if (!input.raw) return;
-    input.raw = false;
-    tcsetattr(input.restore_fd, TCSANOW, &input.saved);
-}
-
-// Raw mode on the terminal for as long as the program runs: keys arrive one
-// by one, unechoed, Ctrl+C as a key. A descriptor that is not a terminal is
-// read as it is.
-void make_raw(int fd) {
-    if (input.raw) return;
-    if (input.restore_fd < 0) input.restore_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (input.restore_fd < 0 || tcgetattr(input.restore_fd, &input.saved) != 0) return;
-    termios raw = input.saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(input.restore_fd, TCSANOW, &raw) != 0) return;
-    input.raw = true;
-    if (!input.restore_registered) {
-        input.restore_registered = true;
-        platform::at_program_end(restore_terminal);
-        std::atexit(restore_terminal);  // also when the process ends another way
-    }
-}
-
-// Adds what the terminal has within timeout_ms (-1: until something comes)
-// to the pending bytes. 1 when bytes came, 0 when none did, -1 when the
-// terminal has ended or failed.
-int read_more(int fd, int timeout_ms) {
-    if (input.pending_count == input.pending.size()) return 1;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, timeout_ms);
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled < 0) return -1;
-        if (polled == 0) return 0;
-        const ssize_t got = ::read(fd, input.pending.data() + input.pending_count,
-                                   input.pending.size() - input.pending_count);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return -1;
-        input.pending_count += static_cast<std::size_t>(got);
-        return 1;
-    }
-}
-
-enum class key_outcome { got, none, failed };
-
-// The next keystroke from the terminal; taken out of the input when `take`.
-key_outcome next_terminal_key(bool wait, bool take, key_info* key) {
-    const int fd = display_terminal_fd();
-    if (fd < 0) return key_outcome::failed;
-    make_raw(fd);
-    if (read_more(fd, 0) < 0 && input.pending_count == 0) return key_outcome::failed;
-    for (;;) {
-        if (input.pending_count == 0) {
-            if (!wait) return key_outcome::none;
-            display_flush();  // the terminal shows the latest screen while we wait
-            if (read_more(fd, -1) < 0) return key_outcome::failed;
-            continue;
-        }
-        std::size_t used = decode_terminal_key(input.pending.data(), input.pending_count, true, key);
-        if (used == 0) {
-            if (read_more(fd, escape_wait_ms) > 0) continue;
-            used = decode_terminal_key(input.pending.data(), input.pending_count, false, key);
-        }
-        if (take) {
-            std::copy(input.pending.begin() + static_cast<std::ptrdiff_t>(used),
-                      input.pending.begin() + static_cast<std::ptrdiff_t>(input.pending_count), input.pending.begin());
-            input.pending_count -= used;
-        }
-        return key_outcome::got;
-    }
-}
-
 }  // namespace
 
 std::size_t decode_terminal_key(const std::uint8_t* bytes, std::size_t length, bool more_may_follow, key_info* key) {
@@ -441,10 +344,10 @@ result_code KbdCharIn(key_info* key, std::uint16_t wait, std::uint16_t /*handle*
         *key = key_info{next.character, next.scan, key_complete, 0};
         return no_error;
     }
-    const key_outcome outcome = next_terminal_key(wait == key_wait, true, key);
-    if (outcome == key_outcome::got) return no_error;
+    const display_device::key_outcome outcome = display_device::next_key(wait == key_wait, true, key);
+    if (outcome == display_device::key_outcome::got) return no_error;
     *key = key_info{};
-    return outcome == key_outcome::failed && wait == key_wait ? error_no_keyboard : no_error;
+    return outcome == display_device::key_outcome::failed && wait == key_wait ? error_no_keyboard : no_error;
 }
 
 result_code KbdPeek(key_info* key, std::uint16_t /*handle*/) {
@@ -454,7 +357,7 @@ result_code KbdPeek(key_info* key, std::uint16_t /*handle*/) {
         *key = key_info{key_queue.front().character, key_queue.front().scan, key_complete, 0};
         return no_error;
     }
-    if (next_terminal_key(false, false, key) != key_outcome::got) *key = key_info{};
+    if (display_device::next_key(false, false, key) != display_device::key_outcome::got) *key = key_info{};
     return no_error;
 }
 
@@ -466,12 +369,7 @@ result_code DosBeep(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
     if (frequency_hz < 37 || frequency_hz > 32767) return error_invalid_frequency;
     ++beeps;
     latest_beep = testing::beep{frequency_hz, duration_ms};
-    const int fd = display_terminal_fd();
-    if (fd >= 0) {
-        const char bell = '\a';
-        while (::write(fd, &bell, 1) < 0 && errno == EINTR) {
-        }
-    }
+    if (display_has_screen()) display_device::ring_bell();
     return no_error;
 }
 

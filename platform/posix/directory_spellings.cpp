@@ -11,12 +11,15 @@
 #include <sys/stat.h>
 
 #include "platform/posix/directory_listing.h"
-#include "platform/posix/name_match.h"
+#include "platform/shared/name_match.h"
 #include "platform/posix/syscalls.h"
 
 namespace platform::posix {
 
 namespace {
+
+using shared::ascii_lower;
+using shared::names_equal_ignoring_case;
 
 constexpr std::size_t directories_kept = 4;
 

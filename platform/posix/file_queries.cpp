@@ -13,12 +13,41 @@
 #include "platform/file_services.h"
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
-#include "platform/posix/name_match.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/name_match.h"
+#include "platform/shared/path_search.h"
 
 extern char** environ;
 
 namespace platform {
+
+namespace shared {
+
+extern const char host_separator = '/';
+extern const bool colon_separates_elements = true;
+
+bool current_directory(std::string& directory) {
+    char buffer[PATH_MAX + 1];
+    if (posix::syscalls().getcwd(buffer, sizeof buffer) == nullptr) return false;
+    directory = buffer;
+    return true;
+}
+
+bool environment_value(const char* variable, std::string& value) {
+    const std::string_view wanted(variable);
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (equals == nullptr) continue;
+        const std::string_view name(*entry, static_cast<std::size_t>(equals - *entry));
+        if (names_equal_ignoring_case(name, wanted)) {
+            value = equals + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace shared
 
 namespace {
 
@@ -39,62 +68,6 @@ bool stat_path(const char* path, struct stat& info) {
     return syscalls().stat(host.c_str(), &info) == 0;
 }
 
-// The value of the environment variable whose name equals `variable`
-// ignoring ASCII case (the first such); nullptr when there is none.
-const char* environment_value(const char* variable) {
-    const std::string_view wanted(variable);
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const char* equals = std::strchr(*entry, '=');
-        if (equals == nullptr) continue;
-        const std::string_view name(*entry, static_cast<std::size_t>(equals - *entry));
-        if (posix::names_equal_ignoring_case(name, wanted)) return equals + 1;
-    }
-    return nullptr;
-}
-
-// Puts head + joiner + name into result if it fits, and tests it with
-// file_access mode 0. A candidate that would not fit is skipped.
-bool try_candidate(std::string_view head, const char* joiner, const char* name, char* result,
-                   std::size_t result_size) {
-    const std::size_t joiner_length = std::strlen(joiner);
-    const std::size_t name_length = std::strlen(name);
-    const std::size_t length = head.size() + joiner_length + name_length;
-    if (length >= result_size) return false;
-    char* out = result;
-    std::memcpy(out, head.data(), head.size());
-    out += head.size();
-    std::memcpy(out, joiner, joiner_length);
-    out += joiner_length;
-    std::memcpy(out, name, name_length);
-    out[name_length] = '\0';
-    if (file_access(result, access_exists) == 0) return true;
-    result[0] = '\0';
-    return false;
-}
-
-bool names_a_place_itself(const char* name) {
-    return name[0] == '\\' || name[0] == '/' || name[0] == '.' || (name[0] != '\0' && name[1] == ':');
-}
-
-// Step 1: the current directory.
-bool found_in_current_directory(const char* name, char* result, std::size_t result_size) {
-    if (file_access(name, access_exists) != 0) return false;
-    if (names_a_place_itself(name)) return try_candidate(name, "", "", result, result_size);
-    char directory[PATH_MAX + 1];
-    if (syscalls().getcwd(directory, sizeof directory) == nullptr) return false;
-    const std::string_view head(directory);
-    const bool has_separator = !head.empty() && (head.back() == '/' || head.back() == '\\');
-    return try_candidate(head, has_separator ? "" : "/", name, result, result_size);
-}
-
-// Where the element that starts at `text` ends: at ';', or at ':' unless
-// that ':' is the element's second character (a drive letter's).
-std::size_t element_length(const char* text) {
-    std::size_t length = 0;
-    while (text[length] != '\0' && text[length] != ';' && !(text[length] == ':' && length != 1)) ++length;
-    return length;
-}
-
 }  // namespace
 
 int file_access(const char* path, int mode) {
@@ -102,29 +75,6 @@ int file_access(const char* path, int mode) {
     if (!stat_path(path, info)) return -1;
     if ((mode & access_write) != 0 && posix::is_read_only(info)) return -1;
     return 0;
-}
-
-void search_path_var(const char* name, const char* variable, char* result, std::size_t result_size) {
-    if (result == nullptr || result_size == 0) return;
-    result[0] = '\0';
-    if (name == nullptr || name[0] == '\0') return;
-    if (found_in_current_directory(name, result, result_size)) return;
-    if (variable == nullptr) return;
-    const char* value = environment_value(variable);
-    if (value == nullptr) return;
-    for (const char* element = value; *element != '\0';) {
-        const std::size_t length = element_length(element);
-        if (length > 0) {
-            const char last = element[length - 1];
-            const bool has_separator = last == '\\' || last == '/' || last == ':';
-            if (try_candidate(std::string_view(element, length), has_separator ? "" : "\\", name, result,
-                              result_size)) {
-                return;
-            }
-        }
-        element += length;
-        if (*element != '\0') ++element;  // the separator
-    }
 }
 
 int file_stamp_of(const char* path, file_stamp* stamp) {

@@ -45,17 +45,17 @@ void install_view_guard() {
 
 }  // namespace posix
 
-int view_copy(const file_view* view, std::int64_t offset, void* buffer, std::size_t size) {
-    if (view == nullptr || view->bytes == nullptr || buffer == nullptr || offset < 0) return -1;
-    const auto start = static_cast<std::uint64_t>(offset);
-    if (start > view->length || size > view->length - start) return -1;
-    if (size == 0) return 0;
+namespace shared {
+
+int guarded_copy(void* buffer, const unsigned char* from, std::size_t size) {
     sigjmp_buf copy;
     if (sigsetjmp(copy, 0) != 0) return -1;  // the guard jumped back: a page could not be read
     copy_in_progress = &copy;
-    std::memcpy(buffer, view->bytes + start, size);
+    std::memcpy(buffer, from, size);
     copy_in_progress = nullptr;
     return 0;
 }
+
+}  // namespace shared
 
 }  // namespace platform

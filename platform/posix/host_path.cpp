@@ -3,12 +3,12 @@
 #include "platform/posix/host_path.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "platform/posix/directory_spellings.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/dos_path.h"
 
 #include <sys/stat.h>
 
@@ -16,38 +16,23 @@ namespace platform::posix {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool has_drive_prefix(std::string_view path) { return path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':'; }
-
 // Separators and drive mapping; no lookup yet.
 bool host_syntax_of(const char* path, std::string& host) {
     std::string text(path);
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
-    if (!has_drive_prefix(text)) {
+    switch (shared::map_drive(text, '/', host)) {
+    case shared::drive_mapping::none:
         host = std::move(text);
         return true;
-    }
-    const char letter = static_cast<char>(text[0] & ~0x20);  // upper case
-    const std::string variable = std::string("VELTRASK_DRIVE_") + letter;
-    const char* mapped = std::getenv(variable.c_str());
-    if (mapped == nullptr || mapped[0] == '\0') {
-        errno = ENOENT;
-        return false;
-    }
-    const std::string_view rest = std::string_view(text).substr(2);
-    if (rest.empty()) {
-        host = mapped;
+    case shared::drive_mapping::mapped:
         return true;
+    case shared::drive_mapping::unmapped:
+        break;
     }
-    std::string root(mapped);
-    while (!root.empty() && root.back() == '/') root.pop_back();
-    host = root;
-    if (rest.front() != '/') host += '/';
-    host += rest;
-    return true;
+    errno = ENOENT;
+    return false;
 }
 
 void append_component(std::string& path, std::string_view component) {
@@ -150,19 +135,6 @@ std::string host_directory_of(const std::string& host) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return directory.substr(0, slash);
-}
-
-void split_directory_and_name(const char* path, std::string& directory, std::string& name) {
-    const std::string_view text(path == nullptr ? "" : path);
-    const std::size_t separator = text.find_last_of("\\/");
-    std::size_t name_start = 0;
-    if (separator != std::string_view::npos) {
-        name_start = separator + 1;
-    } else if (has_drive_prefix(text)) {
-        name_start = 2;
-    }
-    directory.assign(text.substr(0, name_start));
-    name.assign(text.substr(name_start));
 }
 
 }  // namespace platform::posix

@@ -41,11 +41,6 @@ void forget_resolved_directories();
 // "/a/b/c", "/" for "/c", "." for "c".
 std::string host_directory_of(const std::string& host);
 
-// Splits a DOS-form search pattern into its directory part (with its drive
-// and final separator, possibly empty) and its name part:
-// "D:\BBS\*.NEW" -> "D:\BBS\" and "*.NEW"; "D:*.NEW" -> "D:" and "*.NEW".
-void split_directory_and_name(const char* path, std::string& directory, std::string& name);
-
 // DOS's read-only attribute on the host: the owner may not write the file.
 // Judged by the mode bits, not by access(2), so a run as root treats such a
 // file exactly as a run as its owner does.

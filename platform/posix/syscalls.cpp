@@ -5,8 +5,8 @@
 
 #include "platform/posix/directory_spellings.h"
 #include "platform/posix/host_path.h"
+#include "platform/shared/call_faults.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 
@@ -21,23 +21,11 @@ namespace {
 
 constexpr std::size_t call_kinds = static_cast<std::size_t>(call::syncfs) + 1;
 
-struct injection {
-    int calls = 0;      // made since the last reset
-    int fail_from = 0;  // the call number (counted from 1) that fails first; 0 for none
-    bool once = false;
-    int error = 0;
-};
-
-std::array<injection, call_kinds> injections;
+shared::call_faults<call_kinds> faults;
 
 // Counts the call; true (and errno set) when it is to fail.
 bool injected_failure(call which) {
-    injection& state = injections[static_cast<std::size_t>(which)];
-    ++state.calls;
-    if (state.fail_from == 0 || state.calls < state.fail_from) return false;
-    if (state.once) state.fail_from = 0;
-    errno = state.error;
-    return true;
+    return faults.fails(static_cast<std::size_t>(which), [](unsigned long error) { errno = static_cast<int>(error); });
 }
 
 int counted_open(const char* path, int flags, mode_t mode) {
@@ -123,29 +111,26 @@ constexpr syscall_table default_table = {
 
 syscall_table table = default_table;
 
-void inject(call which, int successes, int error, bool once) {
-    injection& state = injections[static_cast<std::size_t>(which)];
-    state.fail_from = state.calls + (successes < 0 ? 0 : successes) + 1;
-    state.once = once;
-    state.error = error;
-}
-
 }  // namespace
 
 syscall_table& syscalls() { return table; }
 
 void reset_syscalls() {
     table = default_table;
-    injections = {};
+    faults.reset();
     // What was learned through other calls may no longer hold.
     forget_directory_spellings();
     forget_resolved_directories();
 }
 
-void fail_after(call which, int successes, int error) { inject(which, successes, error, false); }
-void fail_once_after(call which, int successes, int error) { inject(which, successes, error, true); }
+void fail_after(call which, int successes, int error) {
+    faults.inject(static_cast<std::size_t>(which), successes, static_cast<unsigned long>(error), false);
+}
+void fail_once_after(call which, int successes, int error) {
+    faults.inject(static_cast<std::size_t>(which), successes, static_cast<unsigned long>(error), true);
+}
 
-int call_count(call which) { return injections[static_cast<std::size_t>(which)].calls; }
+int call_count(call which) { return faults.count(static_cast<std::size_t>(which)); }
 
 int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 ssize_t real_read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }

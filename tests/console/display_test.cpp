@@ -152,7 +152,7 @@ TEST(display, detached_grid_has_the_size_asked_for_and_no_terminal) {
     EXPECT_EQ(console::display_grid().columns(), 132);
     EXPECT_EQ(console::display_grid().rows(), 50);
     EXPECT_EQ(console::display_grid().at(131, 49).attribute, 0x1F);
-    EXPECT_EQ(console::display_terminal_fd(), -1);
+    EXPECT_FALSE(console::display_has_screen());
     console::display_changed();
     console::display_flush();
     console::display_close();

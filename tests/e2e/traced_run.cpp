@@ -83,6 +83,7 @@ pty_result run_traced(const traced_request& request) {
     arguments.insert(arguments.end(), {"-e", "trace=" + trace_set});
     for (const std::string& path : bbs_paths(*request.bbs)) arguments.insert(arguments.end(), {"-P", path});
     arguments.push_back("--");
+    if (request.build->launcher) arguments.push_back(request.build->launcher);
     arguments.push_back(request.build->program);
     arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
 
@@ -91,6 +92,10 @@ pty_result run_traced(const traced_request& request) {
     options.arguments = arguments;
     options.cwd = request.bbs->root;
     options.environment = base_environment();
+    if (request.build->launcher_environment) {
+        const std::vector<std::string> more = request.build->launcher_environment();
+        options.environment.insert(options.environment.end(), more.begin(), more.end());
+    }
     options.environment.push_back(std::string("PATH=") + repair_host_path);
     if (request.without_terminal) {
         options.stderr_route = output_route::pipe;

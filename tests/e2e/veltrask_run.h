@@ -18,6 +18,11 @@ struct veltrask_build {
     const char* name;  // "dos", "os2"
     const char* program;
     char letter;       // the build letter of the banner
+    // What runs `program` when it is no host program (wine, for the Windows
+    // builds), with `program` as its first argument; nullptr for none.
+    const char* launcher = nullptr;
+    // The variables that the launcher needs besides the run's own.
+    std::vector<std::string> (*launcher_environment)() = nullptr;
 };
 
 inline const veltrask_build veltrask_builds[] = {
@@ -69,21 +74,32 @@ inline veltrask_request run_in(std::filesystem::path cwd) {
     return request;
 }
 
-// Runs the build under an 80 x 25 pty with base_environment() plus the
-// request's variables.
-inline pty_result run_veltrask(const veltrask_build& build, const veltrask_request& request) {
+// How a run of the build starts: the program (through its launcher), the
+// arguments and the environment, under an 80 x 25 pty.
+inline pty_options veltrask_options(const veltrask_build& build, const veltrask_request& request) {
     pty_options options;
-    options.program = build.program;
-    options.arguments = request.argument_list;
+    options.program = build.launcher ? build.launcher : build.program;
+    if (build.launcher) options.arguments.push_back(build.program);
+    options.arguments.insert(options.arguments.end(), request.argument_list.begin(), request.argument_list.end());
     options.cwd = request.cwd;
     options.environment = base_environment();
+    if (build.launcher_environment) {
+        const std::vector<std::string> more = build.launcher_environment();
+        options.environment.insert(options.environment.end(), more.begin(), more.end());
+    }
     if (request.path_variable) options.environment.push_back("PATH=" + *request.path_variable);
     if (request.renegade_variable) options.environment.push_back("RENEGADE=" + *request.renegade_variable);
     options.environment.insert(options.environment.end(), request.more_environment.begin(),
                                request.more_environment.end());
     options.stdout_route = request.stdout_route;
     options.stdout_file = request.stdout_file;
-    return pty_run(options);
+    return options;
+}
+
+// Runs the build under an 80 x 25 pty with base_environment() plus the
+// request's variables.
+inline pty_result run_veltrask(const veltrask_build& build, const veltrask_request& request) {
+    return pty_run(veltrask_options(build, request));
 }
 
 }  // namespace e2e

@@ -45,7 +45,7 @@
 
 #include "platform/console/display.h"
 #include "platform/file_services.h"
-#include "platform/posix/streams.h"
+#include "platform/shared/open_streams.h"
 #include "platform/posix/syscalls.h"
 #include "repair/board_lock.h"
 #include "repair/run_cleanup.h"
@@ -276,7 +276,7 @@ void run_until_power_cut(const board& from, int changes) {
         keep_screen();
         // The system would close the streams and descriptors still open and
         // with them release their locks.
-        platform::posix::close_all_streams();
+        platform::shared::close_all_streams();
         for (const int fd : open_descriptors())
             if (!std::binary_search(open_before.begin(), open_before.end(), fd)) ::close(fd);
         if (::chdir(start_directory.c_str()) != 0) fail("cannot go back to " + start_directory.string());

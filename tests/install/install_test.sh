@@ -1,12 +1,14 @@
 #!/bin/sh
 # Installs the build tree into a fresh folder and checks what lands there:
-# exactly the two programs and the manual page, programs that run and print
-# their version, and a manual page that mandoc (and man, when there is one)
-# reads without a warning.
+# exactly the two programs, the manual page (compressed, and a link for
+# veltrask-os2) and the package's copyright and changelog, programs that run
+# and print their version, and a manual page that mandoc (and man, when
+# there is one) reads without a warning. Then makes the Debian package of
+# the build tree and has lintian check it.
 #
-# Usage: install_test.sh CMAKE BUILD_DIR BINDIR MANDIR
+# Usage: install_test.sh CMAKE BUILD_DIR BINDIR MANDIR DOCDIR CPACK
 set -eu
-cmake=$1 build=$2 bindir=$3 mandir=$4
+cmake=$1 build=$2 bindir=$3 mandir=$4 docdir=$5 cpack=$6
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/veltrask-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
@@ -20,7 +22,10 @@ fail() {
 
 expected="$bindir/veltrask
 $bindir/veltrask-os2
-$mandir/man1/veltrask.1"
+$docdir/changelog.gz
+$docdir/copyright
+$mandir/man1/veltrask-os2.1.gz
+$mandir/man1/veltrask.1.gz"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "installed files:
 $installed
@@ -33,7 +38,9 @@ for program in veltrask:D veltrask-os2:O; do
   [ "$output" = "VELTRASK v1.00$letter" ] || fail "$name --version printed: $output"
 done
 
-page="$prefix/$mandir/man1/veltrask.1"
+[ "$(readlink "$prefix/$mandir/man1/veltrask-os2.1.gz")" = veltrask.1.gz ] ||
+  fail "veltrask-os2.1.gz is not a link to veltrask.1.gz"
+page="$prefix/$mandir/man1/veltrask.1.gz"
 lint=$(mandoc -Tlint -W warning "$page" 2>&1) || fail "mandoc: $lint"
 [ -z "$lint" ] || fail "mandoc: $lint"
 if command -v man >/dev/null 2>&1; then
@@ -41,3 +48,14 @@ if command -v man >/dev/null 2>&1; then
   [ -z "$warnings" ] || fail "man: $warnings"
 fi
 echo "installed and checked: $(echo "$installed" | tr '\n' ' ')"
+
+# The package, made as `cpack -G DEB` makes it, but without dpkg-shlibdeps:
+# on a sanitizer build it takes over a minute, and the libraries it would
+# name are the sanitizers'. So the one tag that its absence brings is let
+# pass; every other warning and error fails.
+"$cpack" -G DEB -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF --config "$build/CPackConfig.cmake" -B "$prefix/package" \
+  >/dev/null || fail "cpack -G DEB failed"
+package=$(ls "$prefix"/package/veltrask_*.deb)
+lint=$(lintian --fail-on error,warning --suppress-tags undeclared-elf-prerequisites "$package" 2>&1) ||
+  fail "lintian: $lint"
+echo "package checked by lintian: $(basename "$package")"

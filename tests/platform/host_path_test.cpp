@@ -6,7 +6,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/host_path.h"
-#include "platform/posix/name_match.h"
+#include "platform/shared/name_match.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -88,7 +88,7 @@ TEST(name_pattern, wildcards_match_ignoring_case) {
         {"x", "", false},                 {"anything", "*", true},       {"aXbXc", "a*b*c", true},
     };
     for (const pattern_case& c : cases) {
-        EXPECT_EQ(platform::posix::name_matches_pattern(c.name, c.pattern), c.matches)
+        EXPECT_EQ(platform::shared::name_matches_pattern(c.name, c.pattern), c.matches)
             << c.name << " against " << c.pattern;
     }
 }

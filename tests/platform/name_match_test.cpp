@@ -7,14 +7,14 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/host_path.h"
-#include "platform/posix/name_match.h"
+#include "platform/shared/name_match.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
 namespace {
 
-using platform::posix::name_matches_pattern;
-using platform::posix::names_equal_ignoring_case;
+using platform::shared::name_matches_pattern;
+using platform::shared::names_equal_ignoring_case;
 
 TEST(name_match, equal_ignoring_case_takes_only_the_same_name) {
     struct name_case {

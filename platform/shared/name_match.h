@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace platform::posix {
+namespace platform::shared {
 
 char ascii_lower(char c);
 
@@ -15,4 +15,4 @@ bool names_equal_ignoring_case(std::string_view a, std::string_view b);
 // ".*" also matches a name without a '.' (as "*.*" finds every file on DOS).
 bool name_matches_pattern(std::string_view name, std::string_view pattern);
 
-}  // namespace platform::posix
+}  // namespace platform::shared

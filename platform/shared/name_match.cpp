@@ -1,7 +1,7 @@
 // Case-blind name comparison and wildcard matching.
-#include "platform/posix/name_match.h"
+#include "platform/shared/name_match.h"
 
-namespace platform::posix {
+namespace platform::shared {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,4 +48,4 @@ bool name_matches_pattern(std::string_view name, std::string_view pattern) {
            wildcard_match(name, pattern.substr(0, pattern.size() - 2));
 }
 
-}  // namespace platform::posix
+}  // namespace platform::shared

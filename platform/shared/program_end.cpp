@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/file_services.h"
-#include "platform/posix/streams.h"
+#include "platform/shared/open_streams.h"
 
 namespace platform {
 
@@ -28,7 +28,7 @@ void at_program_end(void (*action)()) {
 }
 
 void end_program(int exit_code) {
-    posix::close_all_streams();
+    shared::close_all_streams();
     if (test_handler != nullptr) {
         test_handler(exit_code);
         std::abort();  // a handler must not return

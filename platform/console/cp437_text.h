@@ -1,0 +1,32 @@
+// Code page 437 as the PC shows it, and the screen as plain text: the glyph
+// table that every platform's screen uses, and the record of the final
+// screen that a run with no terminal or console leaves on standard error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console/cell_grid.h"
+
+namespace console {
+
+// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
+// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
+char32_t cp437_code_point(std::uint8_t byte);
+
+// The code page 437 byte that shows `code_point`, or `fallback` when no byte
+// does. U+0020 is 0x20, never 0x00.
+std::uint8_t cp437_byte_of(char32_t code_point, std::uint8_t fallback = '?');
+
+// Appends the byte as UTF-8 (its glyph), or when not `utf8` as the raw byte,
+// with control bytes (0x00-0x1F, 0x7F) as '?' (0x00 a blank).
+void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
+
+// The grid as plain text, for a record where there is no screen: the rows
+// from the first to the last with a non-blank character, each without its
+// trailing blanks and ended by `line_end`; blank rows in between become
+// empty lines. Attributes are dropped. Empty when the whole grid is blank.
+std::string grid_plain_text(const cell_grid& grid, bool utf8, std::string_view line_end = "\n");
+
+}  // namespace console

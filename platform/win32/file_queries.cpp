@@ -1,0 +1,170 @@
+// Questions about files by path on Win32: file_access, what search_path_var
+// needs, file_stamp_of, sync_file, disk_name_of, the file-system watch and
+// sync_directory_of.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_services.h"
+#include "platform/shared/path_search.h"
+#include "platform/win32/file_stamp.h"
+#include "platform/win32/host_path.h"
+#include "platform/win32/syscalls.h"
+
+namespace platform {
+
+namespace shared {
+
+extern const char host_separator = '\\';
+// PATH and RENEGADE are ';' lists on Windows, as on DOS.
+extern const bool colon_separates_elements = false;
+
+namespace {
+
+// The text that a Win32 call writes into a buffer of a size it is given:
+// `fetch(size, buffer)` returns its length, or the size it needs (its
+// terminator included) when the buffer is too small, or 0. False on 0 or
+// when the text is no text of the ANSI code page.
+template <typename Fetch>
+bool fetched_text(Fetch fetch, std::string& text) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD length = fetch(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) return false;
+        if (length < buffer.size()) return win32::narrow_of(std::wstring_view(buffer.data(), length), text);
+        buffer.resize(length);
+    }
+}
+
+}  // namespace
+
+bool current_directory(std::string& directory) {
+    return fetched_text([](DWORD size, wchar_t* buffer) { return win32::syscalls().get_current_directory(size, buffer); },
+                        directory);
+}
+
+// Windows compares the names of environment variables without regard to
+// letter case itself. A variable that is there but empty has length 0 too.
+bool environment_value(const char* variable, std::string& value) {
+    std::wstring name;
+    if (!win32::wide_of(variable, name) || name.empty()) return false;
+    SetLastError(ERROR_SUCCESS);
+    const bool got = fetched_text(
+        [&](DWORD size, wchar_t* buffer) { return win32::syscalls().get_environment_variable(name.c_str(), buffer, size); },
+        value);
+    if (!got) value.clear();
+    return got || GetLastError() == ERROR_SUCCESS;
+}
+
+}  // namespace shared
+
+namespace {
+
+using win32::syscalls;
+
+// A handle for questions about the entry itself: no access to its data,
+// every other open allowed, directories included.
+HANDLE open_for_query(const std::wstring& host) {
+    return syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool information_of(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return false;
+    const HANDLE entry = open_for_query(host);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
+    syscalls().close_handle(entry);
+    return ok;
+}
+
+// Flushes what Windows holds of the file or directory at `host`; `access`
+// must include GENERIC_WRITE, which FlushFileBuffers requires.
+bool flush_entry(const std::wstring& host, DWORD flags) {
+    const HANDLE entry = syscalls().create_file(host.c_str(), GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, flags, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    const bool ok = syscalls().flush_file_buffers(entry) != FALSE;
+    const DWORD error = GetLastError();
+    const bool closed = syscalls().close_handle(entry) != FALSE;
+    SetLastError(error);
+    return ok && closed;
+}
+
+}  // namespace
+
+int file_access(const char* path, int mode) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return -1;
+    const DWORD attributes = syscalls().get_file_attributes(host.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+    // On a directory Windows gives the read-only attribute another meaning
+    // (a folder with settings of its own); only a file's counts.
+    const bool read_only =
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if ((mode & access_write) != 0 && read_only) return -1;
+    return 0;
+}
+
+int file_stamp_of(const char* path, file_stamp* stamp) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (stamp == nullptr || !information_of(path, information)) return -1;
+    *stamp = win32::stamp_of(information);
+    return 0;
+}
+
+int sync_file(const char* path) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return -1;
+    return flush_entry(host, FILE_ATTRIBUTE_NORMAL) ? 0 : -1;
+}
+
+// The name as the directory lists it: a search for the exact name (no
+// wildcards in it) reports the entry's own spelling.
+int disk_name_of(const char* path, char* name, std::size_t name_size) {
+    std::wstring host;
+    if (name == nullptr || name_size == 0 || !win32::host_path_of(path, host)) return -1;
+    const std::size_t slash = host.find_last_of(L"\\:");
+    std::wstring last = host.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    if (last.empty() || last.find_first_of(L"*?") != std::wstring::npos) return -1;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = syscalls().find_first_file(host.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        last = found.cFileName;
+        syscalls().find_close(search);
+    }
+    std::string narrow;
+    if (!win32::narrow_of(last, narrow) || narrow.size() >= name_size) return -1;
+    std::memcpy(name, narrow.c_str(), narrow.size() + 1);
+    return 0;
+}
+
+// A normal user cannot sync a whole volume on Windows (FlushFileBuffers on
+// a volume handle needs an administrator), so there is no watch: the run
+// syncs each new file by itself.
+int watch_file_system(const char*, file_system_watch*) { return -1; }
+
+int sync_watched_file_system(file_system_watch*) { return -1; }
+
+void end_file_system_watch(file_system_watch* watch) {
+    if (watch != nullptr) watch->handle = -1;
+}
+
+// Renames are made with MOVEFILE_WRITE_THROUGH, which returns only once the
+// rename is on disk. The directory is flushed as well, where its file
+// system allows that (NTFS does, for a handle with write access); one that
+// refuses a directory flush has nothing more to force.
+int sync_directory_of(const char* path) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return -1;
+    if (flush_entry(win32::host_directory_of(host), FILE_FLAG_BACKUP_SEMANTICS)) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED ? 0 : -1;
+}
+
+}  // namespace platform

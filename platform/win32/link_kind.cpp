@@ -1,0 +1,33 @@
+// How a path's file is linked, on Win32: a reparse point on the name itself
+// (a symbolic link or a junction) is a symbolic link; a file with more than
+// one name on its volume has hard links.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/file_services.h"
+#include "platform/win32/host_path.h"
+#include "platform/win32/syscalls.h"
+
+namespace platform {
+
+using win32::syscalls;
+
+int link_kind_of(const char* path) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return -1;
+    const DWORD attributes = syscalls().get_file_attributes(host.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return link_symbolic;
+    const HANDLE entry = syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return -1;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
+    syscalls().close_handle(entry);
+    if (!ok) return -1;
+    return information.nNumberOfLinks > 1 ? link_hard : link_single;
+}
+
+}  // namespace platform

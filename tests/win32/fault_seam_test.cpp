@@ -1,0 +1,111 @@
+// The Win32 call table: counted calls and injected failures, and what the
+// layer makes of them. A failed write is never lost.
+#include <string>
+
+#include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
+#include "win32_fixture.h"
+
+namespace win32_tests {
+namespace {
+
+using platform::win32::call;
+using platform::win32::call_count;
+using platform::win32::fail_after;
+using platform::win32::fail_once_after;
+
+class fault_seam_test : public win32_test {};
+
+TEST_F(fault_seam_test, calls_are_counted_and_fail_from_the_chosen_one) {
+    write_file("A.DIR", "a");
+    const int before = call_count(call::get_file_attributes);
+    EXPECT_EQ(platform::file_access(path("A.DIR").c_str(), platform::access_exists), 0);
+    EXPECT_EQ(call_count(call::get_file_attributes), before + 1);
+
+    fail_after(call::get_file_attributes, 1, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(platform::file_access(path("A.DIR").c_str(), platform::access_exists), 0);
+    EXPECT_EQ(platform::file_access(path("A.DIR").c_str(), platform::access_exists), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(platform::file_access(path("A.DIR").c_str(), platform::access_exists), -1);  // and every later one
+
+    fail_once_after(call::move_file, 0, ERROR_WRITE_FAULT);
+    EXPECT_EQ(platform::rename_file(path("A.DIR").c_str(), path("A.OLD").c_str()), -1);
+    EXPECT_EQ(read_file("A.DIR"), "a");
+    EXPECT_EQ(platform::rename_file(path("A.DIR").c_str(), path("A.OLD").c_str()), 0);
+
+    platform::win32::reset_syscalls();
+    EXPECT_EQ(call_count(call::move_file), 0);
+    EXPECT_EQ(platform::file_access(path("A.OLD").c_str(), platform::access_exists), 0);
+}
+
+// The count of items written covers only what reached the file, and the
+// failure stays with the stream to its close.
+TEST_F(fault_seam_test, a_failed_write_is_counted_short_and_kept) {
+    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_read_write);
+    ASSERT_NE(s, nullptr);
+    const std::string block(459, 'b');
+    // The second write-out of the buffer fails; the writes after it go through.
+    fail_once_after(call::write_file, 1, ERROR_DISK_FULL);
+    std::size_t written = 0;
+    int short_calls = 0;
+    for (int i = 0; i < 30; ++i) {
+        const std::size_t items = platform::stream_write(block.data(), block.size(), 1, s);
+        written += items;
+        short_calls += items == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(short_calls, 1);
+    EXPECT_EQ(written, 29u);
+    EXPECT_TRUE(platform::stream_failed(s));
+    EXPECT_EQ(platform::stream_close(s), -1);
+    // The buffer that failed is lost, and with it the rest of the call that filled it.
+    EXPECT_LE(read_file("extended.new").size(), 30 * block.size() - 4096);
+}
+
+TEST_F(fault_seam_test, failures_of_reads_opens_and_closes_are_reported) {
+    write_file("EXTENDED.DAT", std::string(10000, 'e'));
+    fail_once_after(call::create_file, 0, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none), nullptr);
+    platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none);
+    ASSERT_NE(s, nullptr);
+    char bytes[5000];
+    ASSERT_EQ(platform::stream_read(bytes, 1, 100, s), 100u);  // reads ahead 4096
+    fail_once_after(call::read_file, 0, ERROR_CRC);
+    EXPECT_EQ(platform::stream_read(bytes, 1, sizeof bytes, s), 3996u);  // the refill fails
+    EXPECT_TRUE(platform::stream_failed(s));
+    EXPECT_EQ(platform::stream_close(s), -1);
+
+    fail_once_after(call::set_end_of_file, 0, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(platform::open_shared(path("EXTENDED.DAT").c_str(), "wb", platform::deny_read_write), nullptr);
+    EXPECT_EQ(read_file("EXTENDED.DAT").size(), 10000u);  // not cut, and closed again
+
+    // A close that fails is reported (the handle it leaves is the test's loss).
+    platform::stream* t = platform::open_shared(path("OTHER.DAT").c_str(), "wb", platform::deny_none);
+    ASSERT_NE(t, nullptr);
+    fail_once_after(call::close_handle, 0, ERROR_IO_DEVICE);
+    EXPECT_EQ(platform::stream_close(t), -1);
+}
+
+// Program end writes out and closes every stream, then the test's handler
+// stands in for the exit.
+TEST_F(fault_seam_test, program_end_writes_out_every_stream) {
+    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_none);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(platform::stream_write("pending", 1, 7, s), 7u);
+    EXPECT_EQ(read_file("extended.new"), "");
+    struct ended {
+        int code;
+    };
+    platform::testing::set_end_handler([](int code) { throw ended{code}; });
+    try {
+        platform::end_program(5);
+        ADD_FAILURE() << "end_program returned";
+    } catch (const ended& end) {
+        EXPECT_EQ(end.code, 5);
+    }
+    platform::testing::set_end_handler(nullptr);
+    EXPECT_EQ(read_file("extended.new"), "pending");
+    EXPECT_EQ(platform::delete_file(path("extended.new").c_str()), 0);  // closed
+}
+
+}  // namespace
+}  // namespace win32_tests

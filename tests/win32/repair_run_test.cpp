@@ -1,0 +1,213 @@
+// Whole repair runs in this process over the Win32 file services, on
+// generated boards whose paths are DOS paths on a mapped drive: the tree a
+// correct repair leaves, byte for byte; failures of writes, flushes and
+// renames injected through the Win32 call seam, which never leave a live
+// file replaced by an incomplete one; a .DIR that another process holds,
+// which ends the run with exit code 5 and nothing changed; and a swap cut
+// off half-way, which the next run finishes.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "platform/console/display.h"
+#include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
+#include "repair/run_driver.h"
+#include "screen/screen.h"
+#include "tools/file_tree.h"
+#include "tools/sample_bbs.h"
+#include "win32_fixture.h"
+
+namespace win32_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win32::call;
+
+struct program_ended {
+    int exit_code;
+};
+
+class repair_run_test : public win32_test {
+protected:
+    void SetUp() override {
+        win32_test::SetUp();
+        console::display_open_detached(80, 25);
+        screen::reset_message_row();
+        platform::testing::set_end_handler([](int exit_code) { throw program_ended{exit_code}; });
+        set_env("VELTRASK_DRIVE_D", path("BOARD").c_str());
+    }
+
+    void TearDown() override {
+        platform::testing::set_end_handler(nullptr);
+        win32_test::TearDown();
+    }
+
+    fs::path board() const { return fs::path(path("BOARD")); }
+
+    void generate() {
+        sample::sample_options options;
+        options.out = board();
+        options.areas = 5;
+        options.files = 50;
+        options.own_dir_areas = 2;
+        options.empty_areas = 1;
+        options.orphans = 8;
+        options.stale_backups = false;
+        options.seed = 7;
+        options.data_dir_string = "D:\\DATA\\";
+        options.area_dir_prefix = "D:\\AREAS\\";
+        bbs_ = sample::generate(options);
+        pristine_ = sample::read_tree(board());
+        expected_ = sample::expect_repair(bbs_).tree_after;
+    }
+
+    void restore_board() {
+        change_directory(root());  // Windows removes no folder that is a current directory
+        fs::remove_all(board());
+        for (const auto& [name, bytes] : pristine_) sample::write_bytes(board() / name, bytes);
+    }
+
+    // Runs the repair in the board's root, as the sysop would; its exit code.
+    int run_repair() {
+        change_directory(path("BOARD"));
+        screen::reset_message_row();
+        char program[] = "veltrask.exe";
+        char* argv[] = {program, nullptr};
+        try {
+            repair::run(1, argv);
+        } catch (const program_ended& ended) {
+            return ended.exit_code;
+        }
+        return -1;  // not reached: a run never returns
+    }
+
+    // Generates the board and repairs it once: how many calls of `which` a
+    // whole run makes.
+    int calls_of_a_whole_run(call which) {
+        generate();
+        EXPECT_EQ(run_repair(), 0);
+        return platform::win32::call_count(which);
+    }
+
+    // The pristine board, repaired with the call failing after `successes`
+    // calls (only that once, or from then on); the run's exit code.
+    int run_failing(call which, int successes, DWORD error, bool once) {
+        restore_board();
+        platform::win32::reset_syscalls();
+        if (once) platform::win32::fail_once_after(which, successes, error);
+        else platform::win32::fail_after(which, successes, error);
+        const int exit_code = run_repair();
+        platform::win32::reset_syscalls();
+        return exit_code;
+    }
+
+    std::string differences_from(const sample::file_tree& wanted) const {
+        std::string text;
+        for (const std::string& line : sample::tree_differences(wanted, sample::read_tree(board()))) text += line + "\n";
+        return text;
+    }
+
+    // Every live file still holds its bytes (new files may stand beside them).
+    void expect_live_files_untouched() const {
+        const sample::file_tree now = sample::read_tree(board());
+        for (const auto& [name, bytes] : pristine_) {
+            const auto found = now.find(name);
+            ASSERT_NE(found, now.end()) << name << " is gone";
+            EXPECT_TRUE(found->second == bytes) << name << " changed";
+        }
+    }
+
+    std::string screen_text() const {
+        std::string text;
+        for (int row = 0; row < 25; ++row) text += console::display_grid().row_text(row) + "\n";
+        return text;
+    }
+
+    sample::sample_bbs bbs_;
+    sample::file_tree pristine_;
+    sample::file_tree expected_;
+};
+
+TEST_F(repair_run_test, a_repair_leaves_exactly_the_expected_tree) {
+    generate();
+    EXPECT_EQ(run_repair(), 0) << screen_text();
+    EXPECT_EQ(differences_from(expected_), "");
+    // Once repaired, the check finds nothing to do.
+    char program[] = "veltrask.exe";
+    char check[] = "--check";
+    char* argv[] = {program, check, nullptr};
+    screen::reset_message_row();
+    try {
+        repair::run(2, argv);
+    } catch (const program_ended& ended) {
+        EXPECT_EQ(ended.exit_code, 0);
+    }
+}
+
+TEST_F(repair_run_test, a_dir_that_another_process_holds_ends_the_run_with_5_and_changes_nothing) {
+    generate();
+    const auto held = std::find_if(bbs_.areas.begin(), bbs_.areas.end(),
+                                   [](const sample::sample_area& area) { return area.records > 0; });
+    ASSERT_NE(held, bbs_.areas.end());
+    {
+        holder_process holder;
+        ASSERT_TRUE(holder.start("open-exclusive", bbs_.path_of(held->dir_file).string()));
+        EXPECT_EQ(run_repair(), 5);
+    }
+    EXPECT_NE(screen_text().find("Error opening \"D:\\"), std::string::npos) << screen_text();
+    expect_live_files_untouched();
+}
+
+// Writes fail at the first, a middle and the last write-out of a run, and
+// flushes at the first: nothing is replaced.
+TEST_F(repair_run_test, a_failed_write_or_flush_replaces_nothing) {
+    const int writes = calls_of_a_whole_run(call::write_file);
+    ASSERT_GT(writes, 2);
+    struct failing {
+        call which;
+        int successes;
+        DWORD error;
+    };
+    for (const failing f : {failing{call::write_file, 0, ERROR_DISK_FULL}, failing{call::write_file, writes / 2, ERROR_DISK_FULL},
+                            failing{call::write_file, writes - 1, ERROR_DISK_FULL},
+                            failing{call::flush_file_buffers, 0, ERROR_IO_DEVICE}}) {
+        SCOPED_TRACE(std::to_string(f.successes) + " calls before the failure");
+        EXPECT_EQ(run_failing(f.which, f.successes, f.error, false), 255);
+        expect_live_files_untouched();
+        EXPECT_NE(screen_text().find("Error writing"), std::string::npos) << screen_text();
+    }
+}
+
+// The first rename commits the journal (through its own stream, which holds
+// it with no sharing); then EXTENDED.DAT and every non-empty .DIR are
+// swapped with two renames each. A failed rename anywhere puts every pair
+// back.
+TEST_F(repair_run_test, a_failed_rename_at_any_step_leaves_the_old_set_standing) {
+    const int renames = calls_of_a_whole_run(call::move_file);
+    ASSERT_GT(renames, 4);
+    for (int successes = 1; successes < renames; ++successes) {
+        SCOPED_TRACE("rename fails after " + std::to_string(successes));
+        EXPECT_EQ(run_failing(call::move_file, successes, ERROR_WRITE_FAULT, true), 255);
+        expect_live_files_untouched();
+        EXPECT_FALSE(fs::exists(board() / "DATA" / "veltrask.jnl"));
+    }
+    EXPECT_EQ(run_failing(call::set_file_information, 0, ERROR_WRITE_FAULT, true), 255);
+    EXPECT_NE(screen_text().find("Error writing \"D:\\DATA\\veltrask.jnl\""), std::string::npos) << screen_text();
+    expect_live_files_untouched();
+}
+
+// Renames stop working half-way through the swap, and so does putting the
+// pairs back: the journal stays, and the next run finishes the swap
+// (forward, never back), then the tree is the repaired one.
+TEST_F(repair_run_test, a_swap_cut_off_half_way_is_finished_by_the_next_run) {
+    const int renames = calls_of_a_whole_run(call::move_file);
+    EXPECT_EQ(run_failing(call::move_file, renames / 2, ERROR_WRITE_FAULT, false), 255);
+    EXPECT_TRUE(fs::exists(board() / "DATA" / "veltrask.jnl")) << screen_text();
+    EXPECT_EQ(run_repair(), 0) << screen_text();
+    EXPECT_NE(screen_text().find("An interrupted replacement was completed"), std::string::npos) << screen_text();
+    EXPECT_EQ(differences_from(expected_), "");
+}
+
+}  // namespace
+}  // namespace win32_tests

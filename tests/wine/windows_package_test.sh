@@ -1,0 +1,49 @@
+#!/bin/sh
+# The Windows ZIP as cpack makes it from the Windows build tree: exactly the
+# two programs, the README and the manual page as text and HTML, at the top
+# of the archive; the unpacked programs run under wine and print their
+# version; the text page is plain text (no overstrike, no escape).
+#
+# Usage: windows_package_test.sh CMAKE CPACK WINDOWS_BUILD_DIR WINE
+set -eu
+cmake=$1 cpack=$2 build=$3 wine=$4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/veltrask-zip.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+[ -f "$build/CPackConfig.cmake" ] || fail "no Windows build in $build: scripts/test-windows makes it"
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null || fail "cpack failed"
+zip=$(ls "$work"/package/veltrask-*-win64.zip) || fail "no veltrask-*-win64.zip"
+[ "$(basename "$zip")" = veltrask-1.00-win64.zip ] || fail "the ZIP is named $(basename "$zip")"
+
+listed=$(cd "$work" && "$cmake" -E tar tf "$zip" | LC_ALL=C sort)
+expected="README.md
+veltrask-os2.exe
+veltrask.exe
+veltrask.html
+veltrask.txt"
+[ "$listed" = "$expected" ] || fail "the ZIP holds:
+$listed
+expected:
+$expected"
+
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && "$cmake" -E tar xf "$zip") || fail "cannot unpack $zip"
+for program in veltrask:D veltrask-os2:O; do
+  name=${program%:*} letter=${program#*:}
+  output=$(cd "$work/unpacked" && WINEDEBUG=-all "$wine" "./$name.exe" --version </dev/null 2>/dev/null | tr -d '\r') ||
+    fail "$name.exe --version failed"
+  [ "$output" = "VELTRASK v1.00$letter" ] || fail "$name.exe --version printed: $output"
+done
+
+text="$work/unpacked/veltrask.txt"
+grep -q '^NAME' "$text" || fail "veltrask.txt has no NAME section"
+if LC_ALL=C grep -q "$(printf '[\010\033]')" "$text"; then fail "veltrask.txt holds backspaces or escapes"; fi
+grep -q '<html' "$work/unpacked/veltrask.html" || fail "veltrask.html is no HTML"
+cmp -s "$work/unpacked/README.md" "$(dirname "$0")/../../README.md" || fail "README.md differs from the source's"
+echo "packed and checked: $(echo "$listed" | tr '\n' ' ')"

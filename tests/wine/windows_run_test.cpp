@@ -1,0 +1,369 @@
+// veltrask.exe and veltrask-os2.exe end to end under wine, as the POSIX
+// end-to-end tests run the POSIX programs: in an 80 x 25 pseudo-terminal,
+// whose screen wine's console draws and libvterm reads back, and with every
+// file of the tree compared byte for byte with the generator's expectation.
+// A complete repair with areas in their own folders; DOS paths with a drive
+// letter; a missing .DIR; a file that another Windows process holds sharing
+// nothing; a full disk (a real one, and a file size limit); an interrupted
+// swap finished by the next run; the check, --help and --version; and a run
+// with no console at all, or with its standard error redirected.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/console/cp437_text.h"
+#include "tests/e2e/repair_checks.h"
+#include "tests/e2e/traced_run.h"
+#include "tests/wine/small_file_system.h"
+#include "tests/wine/windows_builds.h"
+#include "tools/renegade_layout.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+const veltrask_build& windows_dos = windows_builds[0];
+
+sample::sample_options small_bbs() {
+    sample::sample_options options;
+    options.areas = 5;
+    options.files = 40;
+    options.own_dir_areas = 2;
+    options.empty_areas = 1;
+    options.orphans = 8;
+    options.seed = 5;
+    return options;
+}
+
+// The first non-empty area after the first, in FBASES order, so that the
+// areas scanned before it have written their .NEW files.
+const sample::sample_area& later_area(const sample::sample_bbs& bbs) {
+    for (std::size_t i = 1; i < bbs.areas.size(); ++i)
+        if (!bbs.bytes_of(bbs.areas[i].dir_file).empty()) return bbs.areas[i];
+    throw std::runtime_error("no later area with records");
+}
+
+class windows_run : public ::testing::TestWithParam<veltrask_build> {
+protected:
+    void SetUp() override {
+        for (const char* program : {GetParam().program, VELTRASK_HOLD_FILE_EXE})
+            ASSERT_TRUE(fs::exists(program)) << program << " is missing: scripts/test-windows builds it";
+        start_wine_outside_terminals();
+    }
+
+    fs::path case_root(std::size_t index) const { return temp.path() / ("bbs" + std::to_string(index)); }
+
+    temp_dir temp;
+};
+
+TEST_P(windows_run, repairs_a_board_with_areas_in_their_own_folders_byte_for_byte) {
+    sample::sample_options options;
+    options.areas = 8;
+    options.files = 120;
+    options.own_dir_areas = 3;
+    options.empty_areas = 1;
+    options.orphans = 20;
+    options.stale_backups = true;
+    options.seed = 14;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+    const pty_result result = run_repair(GetParam(), bbs);
+
+    expect_complete_run(result, bbs, expectation);
+    const auto screen = screen_after(result);
+    expect_final_screen(*screen, GetParam().letter, bbs, expectation);
+    EXPECT_TRUE(screen->cursor_visible()) << "the console's cursor is shown again at the end";
+    int own = 0;
+    for (const sample::sample_area& area : bbs.areas) {
+        if (!area.own_dir || bbs.bytes_of(area.dir_file).empty()) continue;
+        ++own;
+        EXPECT_EQ(read_bytes(bbs.path_of(area.old_file)), bbs.bytes_of(area.dir_file)) << area.old_file;
+    }
+    EXPECT_GE(own, 2);
+}
+
+// DOS paths in RENEGADE.DAT and FBASES.DAT, through wine's own drive Z:
+// (the host's root, in upper case, which Windows finds in any case) and
+// through a drive D: that VELTRASK_DRIVE_D maps to the tree's root.
+TEST_P(windows_run, dos_paths_with_a_drive_letter_are_repaired_byte_for_byte) {
+    struct drive_case {
+        const char* name;
+        bool mapped;  // D: by VELTRASK_DRIVE_D, else Z: as wine maps it
+    };
+    const drive_case cases[] = {{"wine's drive Z:", false}, {"D: mapped by VELTRASK_DRIVE_D", true}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const drive_case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path root = case_root(i);
+        std::string drive_root = "D:";
+        if (!c.mapped) {
+            drive_root = wine_path(root);
+            for (char& ch : drive_root) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        sample::sample_options options = small_bbs();
+        options.data_dir_string = drive_root + "\\DATA\\";
+        options.area_dir_prefix = drive_root + "\\AREAS\\";
+        const sample::sample_bbs bbs = make_sample(root, options);
+        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+        veltrask_request request = run_in(bbs.root).path(repair_host_path);
+        if (c.mapped) request.environment("VELTRASK_DRIVE_D=" + wine_path(bbs.root));
+        const pty_result result = run_veltrask(GetParam(), request);
+
+        expect_complete_run(result, bbs, expectation);
+        expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    }
+}
+
+TEST_P(windows_run, a_missing_dir_ends_with_5_and_replaces_nothing) {
+    sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::sample_area& area = later_area(bbs);
+    fs::remove(bbs.path_of(area.dir_file));
+    bbs.files.erase(area.dir_file);
+
+    const pty_result result = run_repair(GetParam(), bbs);
+
+    const auto screen = screen_after(result);
+    EXPECT_EQ(screen->row_text(3), row_text("Area: " + area.dir_name)) << screen_dump(*screen);
+    if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
+    EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
+    expect_originals_untouched(bbs);
+}
+
+// Windows keeps every program away from a file that another holds sharing
+// nothing: EXTENDED.DAT held stops the run before it writes anything, a
+// .DIR held stops it at that area, with the files of the areas before it
+// written but nothing replaced.
+TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes_nothing) {
+    {
+        SCOPED_TRACE("EXTENDED.DAT held");
+        const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+        const windows_file_holder holder(bbs.path_of(bbs.extended_file));
+
+        const pty_result result = run_repair(GetParam(), bbs);
+
+        const auto screen = screen_after(result);
+        if (GetParam().letter == 'D')
+            expect_messages(*screen, {error_opening(bbs.data_dir_string + "extended.dat")}, 11);
+        EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    }
+    {
+        SCOPED_TRACE("a .DIR held");
+        const sample::sample_bbs bbs = make_sample(case_root(1), small_bbs());
+        const sample::sample_area& area = later_area(bbs);
+        const windows_file_holder holder(bbs.path_of(area.dir_file));
+
+        const pty_result result = run_repair(GetParam(), bbs);
+
+        const auto screen = screen_after(result);
+        if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
+        EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
+        expect_originals_untouched(bbs);
+    }
+}
+
+// A real full disk: the board on a small tmpfs with less room left than the
+// new files need. Windows reports the disk full; whichever write it stops,
+// the run ends with 255 and nothing is replaced. Needs the right to mount.
+TEST_P(windows_run, a_disk_that_fills_during_the_scan_replaces_nothing) {
+    const small_file_system disk(temp.path() / "disk", 1 << 20);
+    if (!disk.problem().empty()) GTEST_SKIP() << disk.problem();
+    const sample::sample_bbs bbs = make_sample(temp.path() / "disk" / "bbs", small_bbs());
+    disk.leave_free("filler", sample::expect_repair(bbs).extended.size() / 2);
+
+    const pty_result result = run_repair(GetParam(), bbs);
+
+    const auto screen = screen_after(result);
+    if (GetParam().letter == 'D') {
+        const int error = row_containing(*screen, "Error writing \"" + bbs.data_dir_string);
+        ASSERT_GE(error, 0) << screen_dump(*screen);
+        EXPECT_EQ(screen->row_text(error + 1), row_text("No file has been replaced.  Aborting...")) << screen_dump(*screen);
+    }
+    EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
+    expect_originals_untouched(bbs);
+}
+
+// Where a test cannot mount, a file size limit makes the write of
+// extended.new fail part-way as a full disk does (wine itself cannot fill a
+// disk for one program).
+TEST_P(windows_run, a_full_disk_while_extended_new_is_written_replaces_nothing) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    std::size_t largest_dir = 0;
+    for (const sample::sample_area& area : bbs.areas)
+        largest_dir = std::max(largest_dir, bbs.bytes_of(area.dir_file).size());
+    const std::size_t extended_new = sample::expect_repair(bbs).extended.size();
+    ASSERT_LT(largest_dir + 1000, extended_new);
+    // The limit holds for this run's own processes only: wine's server
+    // runs already (start_wine_outside_terminals).
+    pty_options options = veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path));
+    options.file_size_limit = (largest_dir + extended_new) / 2;
+    const pty_result result = pty_run(options);
+
+    const auto screen = screen_after(result);
+    if (GetParam().letter == 'D')
+        expect_messages(*screen,
+                        {"Error writing \"" + bbs.data_dir_string + "extended.new\".",
+                         "No file has been replaced.  Aborting..."},
+                        13);
+    EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
+    expect_originals_untouched(bbs);
+}
+
+// The Windows program killed during its swap. Under wine the renames happen
+// in wine's server, out of strace's reach; the program's own syncs do not:
+// it is killed as it syncs the folder after the first rename that follows
+// the journal's commit.
+strike kill_during_windows_swap(const veltrask_build& build, const sample::sample_bbs& bbs, const fs::path& log) {
+    traced_request counting;
+    counting.build = &build;
+    counting.bbs = &bbs;
+    counting.logged = {"fsync"};
+    counting.log = log;
+    const pristine_copy pristine(bbs, log.parent_path() / "pristine");
+    const pty_result whole = run_traced(counting);
+    EXPECT_TRUE(whole.exited && whole.exit_code == 0) << "counting run: " << whole.describe();
+    pristine.restore();
+    const std::vector<std::string> syncs = logged_calls(log, "fsync");
+    for (std::size_t i = 0; i < syncs.size(); ++i)
+        if (syncs[i].find("veltrask.jnl>") != std::string::npos)
+            return strike{"fsync", "signal=SIGKILL", static_cast<int>(i) + 2};
+    ADD_FAILURE() << "no sync of the journal among " << syncs.size() << " syncs";
+    return strike{"fsync", "signal=SIGKILL", 1};
+}
+
+// A swap cut off half-way, with its journal committed, is finished by the
+// Windows program's next run, which then leaves exactly the repaired tree;
+// the run after it repairs afresh. The swap is cut in the Windows program
+// itself, and in the POSIX program on the same board (the journal is the
+// same on both).
+TEST_P(windows_run, an_interrupted_swap_is_finished_by_the_next_run) {
+    ASSERT_EQ(strace_problem(), "");
+    const veltrask_build posix_build{"posix", VELTRASK_POSIX_EXE, 'D'};
+    for (const bool windows_cut : {true, false}) {
+        SCOPED_TRACE(windows_cut ? "the Windows program killed" : "the POSIX program killed");
+        const fs::path root = case_root(windows_cut ? 0 : 1);
+        const sample::sample_bbs bbs = make_sample(root, small_bbs());
+        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+        traced_request killed;
+        killed.build = windows_cut ? &GetParam() : &posix_build;
+        killed.bbs = &bbs;
+        killed.strike_at = windows_cut ? kill_during_windows_swap(GetParam(), bbs, temp.path() / "count.log")
+                                       : strike{"renameat2", "signal=SIGKILL", 3};
+        const pty_result cut = run_traced(killed);
+        ASSERT_TRUE(!cut.exited && cut.signal == SIGKILL) << cut.describe();
+        ASSERT_TRUE(fs::exists(bbs.path_of(bbs.data_folder + "/veltrask.jnl")));
+        EXPECT_EQ(judge_tree(bbs, expectation, {.journal_left = true}).state, tree_state::in_between);
+
+        const pty_result finishing = run_repair(GetParam(), bbs);
+
+        const auto screen = screen_after(finishing);
+        EXPECT_TRUE(finishing.exited && finishing.exit_code == 0) << finishing.describe() << "\n" << screen_dump(*screen);
+        EXPECT_GE(row_containing(*screen, "An interrupted replacement was completed"), 0) << screen_dump(*screen);
+        EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+        expect_record_texts(bbs, expectation, record_texts::after);
+
+        const pty_result again = run_repair(GetParam(), bbs);
+        EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe();
+        EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
+    }
+}
+
+TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_after) {
+    sample::sample_options options = small_bbs();
+    options.bad_index_records = 2;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const veltrask_request check = run_in(bbs.root).path(repair_host_path).arguments({"--check"});
+
+    const pty_result before = run_veltrask(GetParam(), check);
+    const auto before_screen = screen_after(before);
+    EXPECT_TRUE(before.exited && before.exit_code == 1) << before.describe() << "\n" << screen_dump(*before_screen);
+    EXPECT_EQ(before_screen->row_text(0), row_text(banner_text(GetParam().letter)));
+    EXPECT_GE(row_containing(*before_screen, "Records whose block lies outside EXTENDED.DAT: 2"), 0)
+        << screen_dump(*before_screen);
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result repair = run_repair(GetParam(), bbs);
+    ASSERT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe();
+    for (int row : {6, 7, 9}) EXPECT_EQ(before_screen->row_text(row), screen_after(repair)->row_text(row));
+
+    const sample::file_tree repaired = read_tree(bbs.root);
+    const pty_result after = run_veltrask(GetParam(), check);
+    EXPECT_TRUE(after.exited && after.exit_code == 0) << after.describe();
+    EXPECT_GE(row_containing(*screen_after(after), "A repair would change nothing."), 0);
+    EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+}
+
+// The usage and the version on standard output, in a Windows program's text
+// mode (CR LF), and nothing touched.
+TEST_P(windows_run, help_and_version_print_on_standard_output_and_touch_nothing) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const fs::path out = temp.path() / "stdout.txt";
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"}, {"/?"}, {"--version"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const pty_result result = run_veltrask(GetParam(), run_in(bbs.root).arguments(arguments).stdout_to(out));
+
+        EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe();
+        const sample::bytes printed = read_bytes(out);
+        const std::string text(printed.begin(), printed.end());
+        if (arguments[0] == "--version") {
+            EXPECT_EQ(text, std::string("VELTRASK v1.00") + GetParam().letter + "\r\n");
+        } else {
+            EXPECT_THAT(text, StartsWith("VELTRASK repairs the extended file descriptions of a Renegade BBS.\r\n"));
+            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check] [//F]\r\n"));
+        }
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    }
+}
+
+// No terminal, so wine gives the program no console: the repair completes
+// and its final screen is the plain-text record on standard error.
+TEST_P(windows_run, without_a_console_the_final_screen_goes_to_standard_error_as_text) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+    const detached_result result = run_detached(GetParam(), run_in(bbs.root).path(repair_host_path));
+
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_bytes;
+    EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+    EXPECT_EQ(result.stdout_bytes, "");
+    std::string banner;
+    for (const char byte : banner_text(GetParam().letter))
+        console::append_cp437(banner, static_cast<std::uint8_t>(byte), true);
+    EXPECT_THAT(result.stderr_bytes, StartsWith(banner + "\r\n"));
+    char processed[64];
+    std::snprintf(processed, sizeof processed, "Files processed: %7li\r\n", static_cast<long>(expectation.files_processed));
+    EXPECT_THAT(result.stderr_bytes, HasSubstr(processed));
+}
+
+// A console, but standard error redirected, as a scheduled task's log: the
+// screen is drawn on the console, and the record goes to standard error too,
+// since a console that Windows gives a scheduled task is one nobody sees.
+TEST_P(windows_run, with_standard_error_redirected_the_record_goes_there_as_well) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    pty_options options = veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path));
+    options.stderr_route = output_route::pipe;
+
+    const pty_result result = pty_run(options);
+
+    expect_complete_run(result, bbs, expectation);
+    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    EXPECT_THAT(result.stderr_bytes, HasSubstr("Files processed:"));
+    EXPECT_THAT(result.stderr_bytes, HasSubstr("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(builds, windows_run, ::testing::ValuesIn(windows_builds),
+                         [](const ::testing::TestParamInfo<veltrask_build>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e
