@@ -23,6 +23,12 @@ int rename_file(const char* old_path, const char* new_path) {
     std::wstring from;
     std::wstring to;
     if (!win32::host_path_of(old_path, from) || !win32::host_path_of(new_path, to)) return -1;
+    // Windows would change the letter case of a name that it is renamed to
+    // in another case; the new name exists all the same.
+    if (CompareStringOrdinal(from.c_str(), -1, to.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return -1;
+    }
     if (syscalls().move_file(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     // A file that a stream of this process holds (the swap journal, which
     // follows its file to its new name) is renamed through that stream.

@@ -18,9 +18,10 @@ TEST_F(file_names_test, a_rename_never_replaces_a_file_in_any_letter_case) {
     EXPECT_EQ(read_file("EXTENDED.DAT"), "live");
     EXPECT_EQ(read_file("extended.new"), "new");
     EXPECT_EQ(platform::rename_file(path("missing").c_str(), path("other").c_str()), -1);
+    EXPECT_EQ(platform::rename_file(path("extended.new").c_str(), path("EXTENDED.NEW").c_str()), -1);  // itself
     ASSERT_EQ(platform::rename_file(path("EXTENDED.DAT").c_str(), path("extended.old").c_str()), 0);
     ASSERT_EQ(platform::rename_file(path("extended.new").c_str(), path("EXTENDED.DAT").c_str()), 0);
-    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.old"}));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.old"}));  // spelt as given
     EXPECT_EQ(read_file("EXTENDED.DAT"), "new");
 }
 
