@@ -1,6 +1,7 @@
 #include "tests/wine/small_file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,11 @@
 namespace e2e {
 
 small_file_system::small_file_system(const std::filesystem::path& folder, std::uint64_t bytes) : folder_(folder) {
+    const std::filesystem::path turn = std::filesystem::temp_directory_path() / "veltrask-wine-tmpfs.lock";
+    turn_fd_ = open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (turn_fd_ >= 0)
+        while (flock(turn_fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
     std::filesystem::create_directories(folder_);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
@@ -21,6 +27,7 @@ small_file_system::small_file_system(const std::filesystem::path& folder, std::u
 
 small_file_system::~small_file_system() {
     if (problem_.empty()) umount2(folder_.c_str(), MNT_DETACH);
+    if (turn_fd_ >= 0) close(turn_fd_);
 }
 
 void small_file_system::leave_free(const std::string& filler, std::uint64_t free_bytes) const {

@@ -1,6 +1,13 @@
 // A real full disk for a test: a small tmpfs mounted on a folder of the
 // test's own, for as long as the object lives. Mounting needs root (or the
 // right to mount); where the test has none, problem() says so.
+//
+// Only one lives at a time across the test processes: wine gives every
+// Unix mount under its Z: drive that drive's volume serial number, and a
+// fresh tmpfs numbers its inodes alike, so two boards on two such mounts at
+// once would have the same directory identity, and so the same board lock,
+// and the second run would rightly end with "Another VELTRASK is working on
+// this board". The object waits for the one before it to end.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +33,7 @@ public:
     void leave_free(const std::string& filler, std::uint64_t free_bytes) const;
 
 private:
+    int turn_fd_ = -1;  // the lock that makes tests on a tmpfs take turns
     std::filesystem::path folder_;
     std::string problem_;
 };
