@@ -122,6 +122,9 @@ void check_entries(journal_file& journal) {
         if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.live.text);
         if (now != entry.stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.live.text);
+        // A name linked to it since the scan would be parted from it by the swap.
+        if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
+            fail_entry_naming(entry, i, "Linked during the run: \"%s\"", entry.live.text);
         // The new file must be the one this run wrote, as it wrote it.
         if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);

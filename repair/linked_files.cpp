@@ -1,5 +1,7 @@
 #include "repair/linked_files.h"
 
+#include <cstring>
+
 #include "platform/file_services.h"
 #include "repair/area_dir_path.h"
 #include "repair/path_buffer.h"
@@ -15,27 +17,45 @@ namespace {
 // findings still fit the message area.
 constexpr std::int32_t linked_files_named = 2;
 
-// Calls `found(path, kind)` for EXTENDED.DAT and then for each area's .DIR,
-// in FBASES order, that is a symbolic link or has further names. The .DIR's
-// path is the one the scan opens.
+bool is_linked(int kind) { return kind == platform::link_symbolic || kind == platform::link_hard; }
+
+// Calls `found(path, kind, written)` for each linked file, in the order
+// EXTENDED.DAT, extended.new, then each area's .DIR and .NEW in FBASES
+// order; `written` tells a file that the run writes afresh (opening it to
+// write would write through the link into the file it shares). The paths
+// are the ones the scan opens.
 template <typename Found>
 void visit_linked_files(const run_state& run, Found&& found) {
     path_buffer path;
     join_path(path, {run.data_dir, "extended.dat"});
     int kind = platform::link_kind_of(path.text);
-    if (kind == platform::link_symbolic || kind == platform::link_hard) found(path.text, kind);
+    if (is_linked(kind)) found(path.text, kind, false);
+    join_path(path, {run.data_dir, "extended.new"});
+    kind = platform::link_kind_of(path.text);
+    if (is_linked(kind)) found(path.text, kind, true);
 
     for_each_area_dir(run.data_dir, [&found](const path_buffer& dir_path) {
         const int dir_kind = platform::link_kind_of(dir_path.text);
-        if (dir_kind == platform::link_symbolic || dir_kind == platform::link_hard) found(dir_path.text, dir_kind);
+        if (is_linked(dir_kind)) found(dir_path.text, dir_kind, false);
+        path_buffer new_path = dir_path;
+        replace_tail(new_path, std::strlen(new_path.text) - 4, ".NEW");
+        const int new_kind = platform::link_kind_of(new_path.text);
+        if (is_linked(new_kind)) found(new_path.text, new_kind, true);
     });
 }
 
 }  // namespace
 
 void refuse_linked_files(const run_state& run) {
-    visit_linked_files(run, [](const char* path, int kind) {
+    visit_linked_files(run, [](const char* path, int kind, bool written) {
         path_buffer line;
+        if (written) {
+            format_message(line, kind == platform::link_symbolic ? "\"%s\" is a symbolic link."
+                                                                 : "\"%s\" has other names (hard links).",
+                           path);
+            screen::show_message(line.text, screen::message_show, 0);
+            end_before_replacing("Writing it afresh would write into the file it links to: delete it first.");
+        }
         if (kind == platform::link_symbolic) {
             format_message(line, "\"%s\" is a symbolic link.", path);
             screen::show_message(line.text, screen::message_show, 0);
@@ -49,7 +69,7 @@ void refuse_linked_files(const run_state& run) {
 
 std::int32_t show_linked_files(const run_state& run) {
     std::int32_t count = 0;
-    visit_linked_files(run, [&count](const char* path, int kind) {
+    visit_linked_files(run, [&count](const char* path, int kind, bool) {
         if (++count > linked_files_named) return;
         path_buffer line;
         format_message(line, kind == platform::link_symbolic ? "Refused, a symbolic link: \"%s\""

@@ -4,7 +4,9 @@
 // numbers, and the other names of a hard-linked file would keep them too,
 // matching no EXTENDED.DAT any more. So a repair refuses such a file before
 // it writes anything, and the check lists them. A data directory or area
-// directory reached through a symbolic link is no such file.
+// directory reached through a symbolic link is no such file. An
+// extended.new or .NEW left from before that is linked is refused too: the
+// run would write through it into the file it links to.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,8 @@ namespace repair {
 
 struct run_state;
 
-// Looks at EXTENDED.DAT and at the .DIR of every area of FBASES.DAT, in
-// that order; at the first one that is linked, shows its path and why it is
+// Looks at EXTENDED.DAT and extended.new, then at the .DIR and .NEW of
+// every area of FBASES.DAT, in that order; at the first one that is linked, shows its path and why it is
 // refused, and the run ends with 255 before anything is written. A file
 // that is missing is left for the scan to report. Reads FBASES.DAT on its
 // own, from the run's data directory.

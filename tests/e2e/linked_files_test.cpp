@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 const char symbolic_reason[] = "Replacing it would part the link from its file: make it a plain file.";
 const char hard_reason[] = "Replacing it would leave its other names on the old blocks: give it one name.";
+const char written_reason[] = "Writing it afresh would write into the file it links to: delete it first.";
 
 const sample::sample_area& first_area(const sample::sample_bbs& bbs, bool own_dir) {
     for (const sample::sample_area& area : bbs.areas)
@@ -43,6 +45,7 @@ struct linked {
     std::string named;  // the path the message names, as the program builds it
     bool symbolic;      // else hard-linked
     std::string file;   // the linked file's name in the tree
+    bool written = false;  // a file the run would write afresh (a .NEW left from before)
 };
 
 struct linked_case {
@@ -75,6 +78,18 @@ const linked_case linked_cases[] = {
          make_symbolic(bbs, bbs.extended_file, "EXTENDED.KEEP");
          return linked{bbs.data_dir_string + "extended.dat", true, bbs.extended_file};
      }},
+    {"a .NEW left from before, linked to a file of the sysop's",
+     [](sample::sample_bbs& bbs) {
+         const sample::sample_area& area = first_area(bbs, false);
+         const std::string kept = area.folder + "/NOTES.TXT";
+         bbs.files[kept] = sample::bytes{'k', 'e', 'e', 'p'};
+         fs::create_directories(bbs.path_of(kept).parent_path());
+         std::ofstream(bbs.path_of(kept), std::ios::binary) << "keep";
+         const std::string stray = area.dir_file.substr(0, area.dir_file.size() - 4) + ".NEW";
+         fs::create_symlink("NOTES.TXT", bbs.path_of(stray));
+         bbs.files[stray] = bbs.files[kept];
+         return linked{area_path(bbs, area, ".NEW"), true, stray, true};
+     }},
     {"an EXTENDED.DAT with a second name",
      [](sample::sample_bbs& bbs) {
          make_hard(bbs, bbs.extended_file, bbs.data_folder + "/EXTENDED.BAK");
@@ -99,7 +114,7 @@ TEST_P(linked_files, are_refused_before_anything_is_written) {
         const auto screen = screen_after(result);
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         const std::string what = made.symbolic ? " is a symbolic link." : " has other names (hard links).";
-        const char* reason = made.symbolic ? symbolic_reason : hard_reason;
+        const char* reason = made.written ? written_reason : made.symbolic ? symbolic_reason : hard_reason;
         expect_messages(*screen, {"\"" + made.named + "\"" + what, reason, nothing_replaced_line}, 14);
         // Not a byte written: the tree is as it was, the link still a link.
         EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), ::testing::IsEmpty());
@@ -110,7 +125,7 @@ TEST_P(linked_files, are_refused_before_anything_is_written) {
 TEST_P(linked_files, are_listed_by_the_check) {
     sample::sample_bbs bbs = make_sample(temp.path() / "bbs", small_tree_options(21));
     std::vector<std::string> named;
-    for (const linked_case& c : {linked_cases[0], linked_cases[1], linked_cases[4]}) named.push_back(c.link(bbs).named);
+    for (const linked_case& c : {linked_cases[0], linked_cases[1], linked_cases[5]}) named.push_back(c.link(bbs).named);
 
     const pty_result result =
         run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check"}));

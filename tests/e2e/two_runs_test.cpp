@@ -171,8 +171,9 @@ TEST_F(two_runs, a_check_shares_the_board_with_checks_and_turns_a_repair_away) {
     EXPECT_THAT(tree_differences(bbs_.files, read_tree(bbs_.root)), IsEmpty());
 }
 
-// Another program changes a new file after the run synced it: the run
-// stops before its first rename, naming the file, and replaces nothing.
+// Another program changes a new file after the run synced it, or links a
+// live one: the run stops before its first rename, naming the file, and
+// replaces nothing.
 TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapped_in) {
     ASSERT_EQ(strace_problem(), "");
     const sample::sample_area* area = nullptr;
@@ -182,6 +183,7 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
     const std::string area_new = area->dir_file.substr(0, area->dir_file.size() - 4) + ".NEW";
     const std::string area_new_shown = area_path(bbs_, *area, ".NEW");
     const std::string area_message = "Unable to rename " + area->dir_name + ".NEW!  Aborting!";
+    const std::string second_name = area->dir_file + "-2";
     struct change_case {
         const char* name;
         std::string file;     // relative to the root
@@ -189,6 +191,7 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
         std::string reason;   // "Changed during the run:" or "Missing:"
         std::string pair_message;
         std::function<void(const fs::path&)> change;
+        std::function<void()> undo = [] {};  // what the change added, taken away before the tree is compared
     };
     const change_case cases[] = {
         {"extended.new cut to 0 bytes", bbs_.extended_new_file, bbs_.data_dir_string + "extended.new",
@@ -208,6 +211,9 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
          }},
         {"a .NEW deleted", area_new, area_new_shown, "Missing:", area_message,
          [](const fs::path& file) { fs::remove(file); }},
+        {"a .DIR given a second name", area->dir_file, area_path(bbs_, *area, ".DIR"), "Linked during the run:",
+         area_message, [&](const fs::path& file) { fs::create_hard_link(file, bbs_.path_of(second_name)); },
+         [&] { fs::remove(bbs_.path_of(second_name)); }},
     };
     for (const change_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +226,7 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_GE(row_containing(*screen, c.reason + " \"" + c.shown + "\""), 0) << screen_dump(*screen);
         EXPECT_GE(row_containing(*screen, c.pair_message), 0) << screen_dump(*screen);
+        c.undo();
         // Nothing replaced, and nothing of the run's own left: the backups of
         // the earlier run too are still there.
         expect_originals_untouched(bbs_);
