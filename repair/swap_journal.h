@@ -3,7 +3,8 @@
 // the scan read it.
 //
 // The scan writes it as a draft ("veltrask.jnd" in the data directory), one
-// entry per .DIR, so that the run keeps no list of areas in memory. Just
+// entry per .DIR, so that the run keeps no list of areas in memory (but for
+// the paths of the files it made, which it removes if it fails). Just
 // before the first rename the draft is synced and renamed to "veltrask.jnl";
 // from then on, a run that dies part-way leaves the journal, and the next
 // run finishes the swap from it. It is deleted once the last rename is on
