@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "repair/run_cleanup.h"
-
 #include "repair/run_failure.h"
 #include "screen/screen.h"
 
