@@ -18,6 +18,10 @@ const char* area_dir_name(area_record& area);
 // when area_dir_flag is set, else `data_dir`.
 const char* area_directory(area_record& area, const char* data_dir);
 
+// The file beside an area's .DIR with another extension (".NEW", ".OLD"):
+// `dir_path` with its ".DIR" replaced.
+path_buffer beside_dir(const path_buffer& dir_path, const char* extension);
+
 // Calls `visit(dir_path)` with the path of each area's .DIR, as the scan
 // opens it, in the order of FBASES.DAT (opened deny none, and closed when
 // every area was visited). For the passes that look at every .DIR before

@@ -235,11 +235,8 @@ void scan_area(scan_context& scan, area_record& area) {
     const char* directory = area_directory(area, run.data_dir);
     journal_entry entry;
     join_path(entry.live, {directory, dir_name, ".DIR"});
-    const std::size_t extension_offset = std::strlen(entry.live.text) - 4;
-    entry.backup = entry.live;
-    replace_tail(entry.backup, extension_offset, ".OLD");
-    entry.fresh = entry.live;
-    replace_tail(entry.fresh, extension_offset, ".NEW");
+    entry.backup = beside_dir(entry.live, ".OLD");
+    entry.fresh = beside_dir(entry.live, ".NEW");
 
     if (run.findings != nullptr) {
         check_area(scan, entry);

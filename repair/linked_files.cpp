@@ -1,7 +1,5 @@
 #include "repair/linked_files.h"
 
-#include <cstring>
-
 #include "platform/file_services.h"
 #include "repair/area_dir_path.h"
 #include "repair/path_buffer.h"
@@ -37,8 +35,7 @@ void visit_linked_files(const run_state& run, Found&& found) {
     for_each_area_dir(run.data_dir, [&found](const path_buffer& dir_path) {
         const int dir_kind = platform::link_kind_of(dir_path.text);
         if (is_linked(dir_kind)) found(dir_path.text, dir_kind, false);
-        path_buffer new_path = dir_path;
-        replace_tail(new_path, std::strlen(new_path.text) - 4, ".NEW");
+        const path_buffer new_path = beside_dir(dir_path, ".NEW");
         const int new_kind = platform::link_kind_of(new_path.text);
         if (is_linked(new_kind)) found(new_path.text, new_kind, true);
     });
