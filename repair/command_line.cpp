@@ -16,6 +16,7 @@ constexpr const char usage_text[] =
     "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
     "\n"
     "Usage: veltrask [--check] [//F]\n"
+    "       veltrask --check --list [//F] > findings.txt\n"
     "       veltrask --help | --version\n"
     "\n"
     "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
@@ -35,10 +36,13 @@ constexpr const char usage_text[] =
     "                        file records the .DIR files show: 146 bytes, or\n"
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
-    "                        second after the check argument\n"
+    "                        one after the check and list arguments\n"
     "  --check, /CHECK       read and report, write nothing: exit 0 when there is\n"
     "                        nothing to repair, 1 when a repair would change\n"
     "                        something\n"
+    "  --list, /LIST         with the check: after its screen, one line for each\n"
+    "                        finding on standard output, tab-separated: area,\n"
+    "                        area name, path, record, file name, finding, detail\n"
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
@@ -59,6 +63,20 @@ bool is_check_argument(const char* argument) {
     return strcasecmp(argument, "--check") == 0 || strcasecmp(argument, "/CHECK") == 0;
 }
 
+bool is_list_argument(const char* argument) {
+    return strcasecmp(argument, "--list") == 0 || strcasecmp(argument, "/LIST") == 0;
+}
+
+// The check and the list arguments may stand before the force argument, in
+// either order.
+bool is_force_position(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (is_force_argument(argv[i])) return true;
+        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i])) return false;
+    }
+    return false;
+}
+
 bool is_help_argument(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
            std::strcmp(argument, "/?") == 0;
@@ -73,10 +91,10 @@ command_line parse_command_line(int argc, char** argv) {
         if (is_help_argument(argument)) result.help = true;
         if (std::strcmp(argument, "--version") == 0) result.version = true;
         if (is_check_argument(argument)) result.check = true;
+        if (is_list_argument(argument)) result.list = true;
     }
     if (result.help) result.version = false;
-    result.force = (argc > 1 && is_force_argument(argv[1])) ||
-                   (argc > 2 && is_check_argument(argv[1]) && is_force_argument(argv[2]));
+    result.force = is_force_position(argc, argv);
     return result;
 }
 

@@ -10,14 +10,16 @@ namespace repair {
 struct command_line {
     bool force;    // run on an unknown Renegade version
     bool check;    // read and report only, write nothing
+    bool list;     // with the check: the list of its findings on standard output
     bool help;     // print the usage text and end
     bool version;  // print the version line and end
 };
 
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
 // version; help wins over version. "--check" or "/CHECK" (any letter case)
-// anywhere asks for the check. The force argument (is_force_argument) counts
-// as the first argument, or as the second when the first is a check argument.
+// anywhere asks for the check, "--list" or "/LIST" (any letter case) for the
+// list. The force argument (is_force_argument) counts as the first argument
+// that is neither a check nor a list argument.
 command_line parse_command_line(int argc, char** argv);
 
 // What the program does, its arguments, environment and exit codes.

@@ -60,6 +60,33 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
     }
 }
 
+// The list in any letter case, and the force argument after the check and
+// list arguments in either order.
+TEST(command_line, list_asks_for_the_list_and_the_force_may_follow_it) {
+    struct list_case {
+        std::vector<std::string> arguments;
+        bool list, check, force;
+    };
+    const list_case cases[] = {
+        {{"--check", "--list"}, true, true, false},
+        {{"/list", "/CHECK"}, true, true, false},
+        {{"--LIST"}, true, false, false},
+        {{"--check", "--list", "//F"}, true, true, true},
+        {{"--list", "--check", "/f"}, true, true, true},
+        {{"--list", "//F", "--check"}, true, true, true},
+        {{"//F", "--list", "--check"}, true, true, true},
+        {{"--list", "X", "//F"}, true, false, false},
+        {{"-list", "--lists", "list"}, false, false, false},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const command_line result = parse(c.arguments);
+        EXPECT_EQ(result.list, c.list);
+        EXPECT_EQ(result.check, c.check);
+        EXPECT_EQ(result.force, c.force);
+    }
+}
+
 std::string printed(void (*print)(std::FILE*)) {
     std::FILE* file = std::tmpfile();
     print(file);
