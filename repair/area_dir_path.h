@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/file_services.h"
 #include "repair/data_files.h"
@@ -10,6 +11,9 @@
 #include "repair/records.h"
 
 namespace repair {
+
+// The area's name, its bytes as FBASES.DAT holds them.
+std::string_view area_name_of(const area_record& area);
 
 // Turns dir_name into a plain string in place and returns it.
 const char* area_dir_name(area_record& area);
@@ -22,10 +26,16 @@ const char* area_directory(area_record& area, const char* data_dir);
 // `dir_path` with its ".DIR" replaced.
 path_buffer beside_dir(const path_buffer& dir_path, const char* extension);
 
-// Calls `visit(dir_path)` with the path of each area's .DIR, as the scan
-// opens it, in the order of FBASES.DAT (opened deny none, and closed when
-// every area was visited). For the passes that look at every .DIR before
-// anything is written.
+// An area as the passes before the scan meet it.
+struct area_entry {
+    std::int32_t number;          // in FBASES.DAT, from 1
+    const area_record& area;      // its record, dir_name and area_dir made plain strings
+    const path_buffer& dir_path;  // its .DIR, as the scan opens it
+};
+
+// Calls `visit(entry)` for each area, in the order of FBASES.DAT (opened
+// deny none, and closed when every area was visited). For the passes that
+// look at every .DIR before anything is written.
 template <typename Visit>
 void for_each_area_dir(const char* data_dir, Visit&& visit) {
     path_buffer fbases_path;
@@ -39,7 +49,7 @@ void for_each_area_dir(const char* data_dir, Visit&& visit) {
         const char* dir_name = area_dir_name(area);
         path_buffer dir_path;
         join_path(dir_path, {area_directory(area, data_dir), dir_name, ".DIR"});
-        visit(dir_path);
+        visit(area_entry{static_cast<std::int32_t>(index + 1), area, dir_path});
     }
     close_or_fail(fbases, fbases_path.text);
 }

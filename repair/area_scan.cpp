@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <strings.h>
@@ -47,7 +49,26 @@ struct scan_context {
     // the .DIR's directory and name. Small (a few dozen bytes an area), and
     // a hit is confirmed against the entry itself.
     std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
+    // The area being scanned, for a listing check's lines.
+    std::int32_t area_number = 0;
+    std::string_view area_name;
+    const char* dir_path = nullptr;
 };
+
+// A listing check's line for the area being scanned; `record_number` 0 for
+// a finding of the .DIR or the file beside it.
+void list_area_finding(scan_context& scan, finding_kind kind, const char* path, std::int32_t record_number,
+                       const std::uint8_t* record, std::string_view detail) {
+    finding_line line;
+    line.area = scan.area_number;
+    line.area_name = scan.area_name;
+    line.path = path;
+    line.record = record_number;
+    if (record != nullptr) line.file_name = pstring_view(record + file_name_offset, file_name_width);
+    line.kind = kind;
+    line.detail = detail;
+    list_finding(*scan.run.findings->list, line);
+}
 
 void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
     if (scan.extended_view != nullptr) {
@@ -93,20 +114,28 @@ void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size)
 // Copies the record's description block to extended.new and gives the record
 // the block's new number. A block wholly outside EXTENDED.DAT leaves the
 // record without a description; a block cut short by the end of the file is
-// completed with zero bytes, never with bytes of another block.
-void copy_description(scan_context& scan, std::uint8_t* record) {
+// completed with zero bytes, never with bytes of another block. A listing
+// check lists the record (its `record_number` in the .DIR) when its block
+// lies outside or is an earlier record's.
+void copy_description(scan_context& scan, std::uint8_t* record, std::int32_t record_number) {
     run_state& run = scan.run;
     std::uint8_t* index_field = record + run.file_layout.desc_index_offset;
     const std::int32_t index = read_le32(index_field);
     if (index == no_description) return;
     const std::size_t size = block_size(run.lines_per_desc);
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
+    const bool listing = run.findings != nullptr && run.findings->list != nullptr;
     if (index < 0 || offset >= scan.extended_length) {
         if (run.findings != nullptr) ++run.findings->blocks_outside;
+        if (listing)
+            list_area_finding(scan, finding_kind::block_outside, scan.dir_path, record_number, record,
+                              std::to_string(index));
         write_le32(index_field, no_description);
         return;
     }
-    if (run.findings != nullptr) note_block_reference(*run.findings, index);
+    if (run.findings != nullptr && note_block_reference(*run.findings, index, run.files_processed) && listing)
+        list_area_finding(scan, finding_kind::block_shared, scan.dir_path, record_number, record,
+                          first_holder_of(*run.findings, index));
     std::uint8_t own[max_block_size];
     std::uint8_t* block = next_block_room(scan, own, size);
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
@@ -144,7 +173,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
             std::memcpy(record, as_read, record_size);
             pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
             screen::print_at(7, 5, screen::light_grey, "%12s", name);
-            copy_description(scan, record);
+            copy_description(scan, record, static_cast<std::int32_t>(done + i + 1));
             if (checking) compare_output(*run.findings, record, as_read, record_size);
             ++run.files_processed;
         }
@@ -153,6 +182,8 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
     if (run.findings != nullptr) {
         if (rest > 0) ++run.findings->part_record_dirs;
+        if (rest > 0 && run.findings->list != nullptr)
+            list_area_finding(scan, finding_kind::part_record, dir_path, 0, nullptr, std::to_string(rest));
         return;  // a part-record is copied unchanged
     }
     if (rest > 0) read_or_fail(dir, window_reserve(scan.new_out, rest), rest, dir_path);
@@ -220,7 +251,11 @@ void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
 // lock, and notes a .NEW found beside it.
 void check_area(scan_context& scan, const journal_entry& entry) {
     check_findings& findings = *scan.run.findings;
-    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
+    if (findings.list != nullptr) note_area_start(findings, scan.run.files_processed);
+    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) {
+        ++findings.stray_new_files;
+        if (findings.list != nullptr) list_area_finding(scan, finding_kind::stray_new, entry.fresh.text, 0, nullptr, {});
+    }
     platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
     const std::int32_t dir_length = file_length(dir, entry.live.text);
     if (dir_length > 0) copy_records(scan, dir, entry.live.text, dir_length, nullptr, entry.fresh.text);
@@ -239,6 +274,7 @@ void scan_area(scan_context& scan, area_record& area) {
     entry.fresh = beside_dir(entry.live, ".NEW");
 
     if (run.findings != nullptr) {
+        scan.dir_path = entry.live.text;
         check_area(scan, entry);
         return;
     }
@@ -284,7 +320,7 @@ void begin_journal(scan_context& scan) {
 
 void scan_areas(run_state& run) {
     // Large (three windows of 64 KiB), so not on the stack.
-    const std::unique_ptr<scan_context> context(new scan_context{run, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
+    const std::unique_ptr<scan_context> context(new scan_context{run, {}, {}, 0, nullptr, 0, {}, {}, {}, {}, 0, {}, nullptr});
     scan_context& scan = *context;
     join_path(scan.extended_path, {run.data_dir, "extended.dat"});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
@@ -304,6 +340,8 @@ void scan_areas(run_state& run) {
     for (std::int32_t area_index = 0; area_index != run.area_count; ++area_index) {
         stop_if_interrupted();
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
+        scan.area_number = area_index + 1;
+        scan.area_name = area_name_of(area);
         scan_area(scan, area);
     }
     if (run.findings == nullptr) {

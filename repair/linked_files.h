@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "repair/findings_list.h"
+
 namespace repair {
 
 struct run_state;
@@ -23,7 +25,8 @@ struct run_state;
 void refuse_linked_files(const run_state& run);
 
 // For the check: shows the first linked files in the message area, with a
-// count of the rest, and returns how many there are.
-std::int32_t show_linked_files(const run_state& run);
+// count of the rest, and returns how many there are. With a list, lists
+// every one.
+std::int32_t show_linked_files(const run_state& run, findings_list* list = nullptr);
 
 }  // namespace repair

@@ -1,6 +1,8 @@
 #include "repair/read_only_check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/file_services.h"
 #include "repair/area_scan.h"
@@ -35,6 +37,15 @@ void close_after_check(run_state& run) {
     run.extended = run.fbases = nullptr;
 }
 
+void list_journal(const run_state& run, findings_list& list) {
+    path_buffer journal, draft;
+    journal_paths(run.data_dir, journal, draft);
+    finding_line line;
+    line.path = journal.text;
+    line.kind = finding_kind::journal;
+    list_finding(list, line);
+}
+
 // `format` holds one %li; a count of 0 is not shown.
 void show_count(const char* format, std::int32_t count) {
     if (count == 0) return;
@@ -60,7 +71,7 @@ void show_findings(const run_state& run) {
         format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
-    findings.linked_files = show_linked_files(run);
+    findings.linked_files = show_linked_files(run, findings.list);
     path_buffer line;
     format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
                    static_cast<long>(repaired_block_count(run)));
@@ -73,38 +84,57 @@ void show_findings(const run_state& run) {
 
 }  // namespace
 
-void note_block_reference(check_findings& findings, std::int32_t index) {
-    if (index < 0) return;
+bool note_block_reference(check_findings& findings, std::int32_t index, std::int32_t ordinal) {
+    if (index < 0) return false;
     const auto at = static_cast<std::size_t>(index);
     if (at >= findings.referenced.size()) {
         findings.referenced.resize(at + 1);
         findings.referenced_again.resize(at + 1);
+        if (findings.list != nullptr) findings.first_holder.resize(at + 1);
     }
     if (!findings.referenced[at]) {
         findings.referenced[at] = true;
-    } else if (!findings.referenced_again[at]) {
+        if (findings.list != nullptr) findings.first_holder[at] = ordinal;
+        return false;
+    }
+    if (!findings.referenced_again[at]) {
         findings.referenced_again[at] = true;
         ++findings.shared_blocks;
     }
+    return true;
+}
+
+void note_area_start(check_findings& findings, std::int32_t ordinal) { findings.area_starts.push_back(ordinal); }
+
+std::string first_holder_of(const check_findings& findings, std::int32_t index) {
+    const std::int32_t ordinal = findings.first_holder.at(static_cast<std::size_t>(index));
+    // The last area that begins at or before it: an empty area begins where
+    // the next one does and holds none of its records.
+    const auto after = std::upper_bound(findings.area_starts.begin(), findings.area_starts.end(), ordinal);
+    const auto area = after - findings.area_starts.begin();
+    return "area " + std::to_string(area) + " record " + std::to_string(ordinal - *(after - 1) + 1);
 }
 
 void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size) {
     if (live == nullptr || std::memcmp(written, live, size) != 0) findings.would_change = true;
 }
 
-void run_check(run_state& run) {
-    choose_record_layout(run);
+void run_check(run_state& run, bool listing) {
     check_findings findings;
+    if (listing) findings.list = &open_findings_list();
+    choose_record_layout(run, findings.list);
     run.findings = &findings;
     findings.journal_left = interrupted_swap_exists(run);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
+    if (findings.journal_left && findings.list != nullptr) list_journal(run, *findings.list);
     // Read only, so others may read it meanwhile.
     open_areas_and_descriptions(run, platform::deny_none);
     scan_areas(run);
     close_after_check(run);
     show_statistics(run);
     show_findings(run);
+    if (findings.list != nullptr) complete_findings_list(*findings.list);
     const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }

@@ -154,7 +154,7 @@ void run(int argc, char** argv) {
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
     lock_board(state.data_dir, !arguments.check);
-    if (arguments.check) run_check(state);
+    if (arguments.check) run_check(state, arguments.list);
     if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
     refuse_linked_files(state);
     choose_record_layout(state);
