@@ -325,9 +325,9 @@ TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
     EXPECT_EQ(terminal.substr(0, terminal.size() - list.size()).find("area\tarea_name"), std::string::npos);
 }
 
-TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_list_without_the_check_is_refused) {
-    const findings_board board = make_findings_board(temp.path() / "bbs");
-    const sample::sample_bbs& bbs = board.bbs;
+TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_failed_or_refused_run_lists_nothing) {
+    findings_board board = make_findings_board(temp.path() / "bbs");
+    sample::sample_bbs& bbs = board.bbs;
 
     const pty_result full = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, "/dev/full");
     EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
@@ -343,6 +343,14 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_list
         EXPECT_EQ(text_of(out), "");
     }
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+
+    // A check that fails part-way writes no list, not even its header.
+    const std::string missing = bbs.areas[board.hard_area].dir_file;
+    fs::remove(bbs.path_of(missing));
+    bbs.files.erase(missing);
+    const pty_result failed = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, out);
+    EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
+    EXPECT_EQ(text_of(out), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, findings_list_run, ::testing::ValuesIn(veltrask_builds),
