@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/record_heading.h"
 #include "tests/e2e/repair_checks.h"
 
 namespace e2e {
@@ -27,25 +28,6 @@ sample::sample_options small_bbs() {
     options.files = 20;
     options.orphans = 4;
     return options;
-}
-
-// The moment a heading names, from its local time and offset; -1 when the
-// line is not "YYYY-MM-DDThh:mm:ss+hh:mm VELTRASK v1.00<letter>", or its
-// offset is not `offset`.
-std::time_t heading_moment(const std::string& line, char letter, const std::string& offset) {
-    static const std::regex form(R"((\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)([+-]\d\d:\d\d) VELTRASK v1\.00(.))");
-    std::smatch parts;
-    if (!std::regex_match(line, parts, form) || parts[7] != offset || parts[8] != std::string(1, letter)) return -1;
-    std::tm local{};
-    local.tm_year = std::stoi(parts[1]) - 1900;
-    local.tm_mon = std::stoi(parts[2]) - 1;
-    local.tm_mday = std::stoi(parts[3]);
-    local.tm_hour = std::stoi(parts[4]);
-    local.tm_min = std::stoi(parts[5]);
-    local.tm_sec = std::stoi(parts[6]);
-    const int sign = offset[0] == '-' ? -1 : 1;
-    const int east = sign * (std::stoi(offset.substr(1, 2)) * 3600 + std::stoi(offset.substr(4, 2)) * 60);
-    return timegm(&local) - east;
 }
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -94,7 +76,7 @@ TEST_P(log_and_terminal, the_record_on_standard_error_begins_with_the_start_time
         EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
         EXPECT_EQ(result.terminal, "") << "nothing is drawn";
         const std::string heading = first_line(result.stderr_bytes);
-        const std::time_t start = heading_moment(heading, GetParam().letter, c.offset);
+        const std::time_t start = record_heading_moment(heading, GetParam().letter, c.offset);
         EXPECT_GE(start, before) << heading;
         EXPECT_LE(start, after) << heading;
         const std::string banner = std::string("VELTRASK v1.00") + GetParam().letter + " \u2219 Morvandel\n";
