@@ -1,11 +1,8 @@
 #include "tests/e2e/traced_run.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -99,17 +96,7 @@ pty_result run_traced(const traced_request& request) {
     options.environment.push_back(std::string("PATH=") + repair_host_path);
     if (request.without_terminal) {
         options.stderr_route = output_route::pipe;
-        options.before_exec = [] {
-            // Giving up the terminal hangs up its foreground group, this
-            // process among them: the hang-up is ignored meanwhile.
-            signal(SIGHUP, SIG_IGN);
-            const int terminal = open("/dev/tty", O_RDWR);
-            if (terminal >= 0) {
-                ioctl(terminal, TIOCNOTTY);
-                close(terminal);
-            }
-            signal(SIGHUP, SIG_DFL);
-        };
+        options.before_exec = give_up_controlling_terminal;
     }
     return pty_run(options);
 }
