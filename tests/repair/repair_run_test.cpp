@@ -526,35 +526,51 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
     expect_untouched(bbs);
 }
 
-// The board's lock: held by another run, or not to be had at all, it turns
-// this run away with 5, touching nothing.
+// The board's lock: held by another run, not to be had at all, or on a
+// FBASES.DAT that a repair cannot open for writing, it turns this run away
+// with 5, touching nothing.
 TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     const sample::sample_bbs bbs = generate();
+    const std::string fbases = (root_ / "DATA" / "FBASES.DAT").string();
     {
-        platform::directory_lock other;
-        ASSERT_EQ(platform::lock_directory((root_ / "DATA").c_str(), false, &other), 0);
+        platform::byte_lock other;
+        ASSERT_EQ(platform::lock_byte(fbases.c_str(), repair::board_lock_offset, false, &other), 0);
         EXPECT_EQ(run_repair(), 5);
-        platform::unlock_directory(&other);
+        platform::unlock_byte(&other);
     }
     EXPECT_EQ(screen_row(11).rfind("Another VELTRASK is working on this board:", 0), 0u) << screen_row(11);
     EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
     EXPECT_EQ(screen_row(13).rfind("Nothing was touched; run VELTRASK again once it has finished.", 0), 0u);
     expect_untouched(bbs);
 
-    // A file system that takes no lock on a directory.
-    screen::reset_message_row();
+    // The lock call itself fails: a file system that takes no byte-range
+    // lock, or a lock call that reports another holder.
+    const struct {
+        int error;
+        const char* first_line;
+    } refusals[] = {{ENOLCK, "This board cannot be locked for the run:"},
+                    {EAGAIN, "Another VELTRASK is working on this board:"}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        screen::reset_message_row();
+        platform::posix::reset_syscalls();
+        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
+        EXPECT_EQ(run_repair(), 5);
+        EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
+        EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+        EXPECT_EQ(platform::posix::call_count(call::lock_range), 1);
+        expect_untouched(bbs);
+    }
+
+    // Renegade writes FBASES.DAT: one that cannot be opened for writing is
+    // no working board, and a repair ends as a failed open does.
     platform::posix::reset_syscalls();
-    platform::posix::syscalls().flock = [](int fd, int operation) -> int {
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            errno = ENOLCK;
-            return -1;
-        }
-        return ::flock(fd, operation);
-    };
+    screen::reset_message_row();
+    fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
-    EXPECT_EQ(screen_row(11).rfind("This board cannot be locked for the run:", 0), 0u) << screen_row(11);
-    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/FBASES.DAT\".", 0), 0u) << screen_row(11);
+    EXPECT_EQ(platform::posix::call_count(call::lock_range), 0);
+    fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);
 }
 
