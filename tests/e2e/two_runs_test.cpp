@@ -182,37 +182,34 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
     ASSERT_NE(area, nullptr);
     const std::string area_new = area->dir_file.substr(0, area->dir_file.size() - 4) + ".NEW";
     const std::string area_new_shown = area_path(bbs_, *area, ".NEW");
-    const std::string area_message = "Unable to rename " + area->dir_name + ".NEW!  Aborting!";
     const std::string second_name = area->dir_file + "-2";
     struct change_case {
         const char* name;
         std::string file;     // relative to the root
         std::string shown;    // as the run names it
-        std::string reason;   // "Changed during the run:" or "Missing:"
-        std::string pair_message;
+        std::string reason;   // "Changed during the run:", "Missing:" or "Linked during the run:"
         std::function<void(const fs::path&)> change;
         std::function<void()> undo = [] {};  // what the change added, taken away before the tree is compared
     };
     const change_case cases[] = {
         {"extended.new cut to 0 bytes", bbs_.extended_new_file, bbs_.data_dir_string + "extended.new",
-         "Changed during the run:", "Unable to rename EXTENDED.DAT!  Aborting!",
-         [](const fs::path& file) { fs::resize_file(file, 0); }},
-        {"a byte of a .NEW written over", area_new, area_new_shown, "Changed during the run:", area_message,
+         "Changed during the run:", [](const fs::path& file) { fs::resize_file(file, 0); }},
+        {"a byte of a .NEW written over", area_new, area_new_shown, "Changed during the run:",
          [](const fs::path& file) {
              sample::bytes content = read_bytes(file);
              content[5] ^= 0x01;
              write_bytes(file, content);
          }},
-        {"a .NEW replaced by a copy of itself", area_new, area_new_shown, "Changed during the run:", area_message,
+        {"a .NEW replaced by a copy of itself", area_new, area_new_shown, "Changed during the run:",
          [](const fs::path& file) {
              const fs::path copy = file.string() + "-copy";
              fs::copy_file(file, copy);
              fs::rename(copy, file);
          }},
-        {"a .NEW deleted", area_new, area_new_shown, "Missing:", area_message,
+        {"a .NEW deleted", area_new, area_new_shown, "Missing:",
          [](const fs::path& file) { fs::remove(file); }},
         {"a .DIR given a second name", area->dir_file, area_path(bbs_, *area, ".DIR"), "Linked during the run:",
-         area_message, [&](const fs::path& file) { fs::create_hard_link(file, bbs_.path_of(second_name)); },
+         [&](const fs::path& file) { fs::create_hard_link(file, bbs_.path_of(second_name)); },
          [&] { fs::remove(bbs_.path_of(second_name)); }},
     };
     for (const change_case& c : cases) {
@@ -225,7 +222,11 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
         const auto screen = screen_after(result);
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_GE(row_containing(*screen, c.reason + " \"" + c.shown + "\""), 0) << screen_dump(*screen);
-        EXPECT_GE(row_containing(*screen, c.pair_message), 0) << screen_dump(*screen);
+        // No rename was tried, so none is said to have failed.
+        const int reason_row = row_containing(*screen, c.reason + " \"" + c.shown + "\"");
+        EXPECT_EQ(row_containing(*screen, "No file has been replaced.  Aborting..."), reason_row + 1)
+            << screen_dump(*screen);
+        EXPECT_LT(row_containing(*screen, "Unable to rename"), 0) << screen_dump(*screen);
         c.undo();
         // Nothing replaced, and nothing of the run's own left: the backups of
         // the earlier run too are still there.

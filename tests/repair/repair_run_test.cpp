@@ -265,24 +265,21 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
                                            [](const sample::sample_area& area) { return area.records > 0; });
     ASSERT_NE(empty_area, bbs.areas.end());
     ASSERT_NE(swapped_area, bbs.areas.end());
-    struct change_case {
-        const sample::sample_area& area;
-        std::string last_message;
-    };
-    const change_case cases[] = {
-        {*swapped_area, "Unable to rename " + swapped_area->dir_name + ".NEW!  Aborting!"},
-        {*empty_area, "No file has been replaced.  Aborting..."},  // it has no pair of its own
-    };
+    // A .DIR with a pair of its own, and an empty one that has none: either
+    // way the run stops before its first rename, and says so, never that a
+    // rename failed.
+    const sample::sample_area* const cases[] = {&*swapped_area, &*empty_area};
     const fs::path pristine = root_.string() + "-pristine";
     fs::remove_all(pristine);
     fs::copy(root_, pristine, fs::copy_options::recursive);
-    for (const change_case& c : cases) {
-        SCOPED_TRACE(c.area.dir_file);
+    for (const sample::sample_area* changed : cases) {
+        const sample::sample_area& area = *changed;
+        SCOPED_TRACE(area.dir_file);
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
         platform::posix::reset_syscalls();
-        changed_dir = bbs.path_of(c.area.dir_file);
+        changed_dir = bbs.path_of(area.dir_file);
         extended_fd = -1;
         extended_new_synced = false;
         platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
@@ -310,10 +307,12 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
         platform::posix::reset_syscalls();
         EXPECT_TRUE(extended_new_synced);
         sample::sample_bbs modified = bbs;
-        modified.files[c.area.dir_file] = sample::read_bytes(changed_dir);
+        modified.files[area.dir_file] = sample::read_bytes(changed_dir);
         expect_untouched(modified);
         EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
-        EXPECT_EQ(screen_row(13).substr(0, c.last_message.size()), c.last_message);
+        EXPECT_EQ(screen_row(13).rfind("No file has been replaced.  Aborting...", 0), 0u) << screen_row(13);
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(screen_row(row).find("Unable to rename"), std::string::npos) << screen_row(row);
     }
     fs::remove_all(pristine);
 }
