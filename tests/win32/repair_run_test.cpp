@@ -4,11 +4,12 @@
 // renames injected through the Win32 call seam, which never leave a live
 // file replaced by an incomplete one; a .DIR that another process holds,
 // which ends the run with exit code 5 and nothing changed, as another
-// run's board lock does; and a swap cut off half-way, which the next run
-// finishes.
+// run's board lock does; the flags of every rename; and a swap cut off
+// half-way, which the next run finishes.
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/console/display.h"
 #include "platform/file_services.h"
@@ -205,6 +206,24 @@ TEST_F(repair_run_test, a_board_that_another_run_holds_or_that_cannot_be_locked_
     EXPECT_EQ(run_repair(), 5);
     EXPECT_NE(screen_text().find("This board cannot be locked for the run:"), std::string::npos) << screen_text();
     EXPECT_EQ(differences_from(pristine_), "");
+}
+
+// Wine cannot show whether a rename reached the disk: what the run asks
+// for is checked instead. Every MoveFileExW of a whole repair asks for
+// write-through and nothing more (no replacing, no copying).
+std::vector<DWORD> rename_flags;
+TEST_F(repair_run_test, every_rename_of_a_repair_is_written_through) {
+    generate();
+    rename_flags.clear();
+    platform::win32::syscalls().move_file = [](LPCWSTR from, LPCWSTR to, DWORD flags) -> BOOL {
+        rename_flags.push_back(flags);
+        return MoveFileExW(from, to, flags);
+    };
+    EXPECT_EQ(run_repair(), 0) << screen_text();
+    platform::win32::reset_syscalls();
+    EXPECT_EQ(differences_from(expected_), "");
+    ASSERT_GT(rename_flags.size(), 4u);
+    for (const DWORD flags : rename_flags) EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
 }
 
 // Writes fail at the first, a middle and the last write-out of a run, and
