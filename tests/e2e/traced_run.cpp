@@ -89,6 +89,15 @@ pty_result run_traced(const traced_request& request) {
     options.arguments = arguments;
     options.cwd = request.bbs->root;
     options.environment = base_environment();
+    // LeakSanitizer cannot work under ptrace: a sanitized run that completes
+    // under strace would end with its fatal error, not with its exit code.
+    bool leaks_off = false;
+    for (std::string& variable : options.environment) {
+        if (variable.rfind("ASAN_OPTIONS=", 0) != 0) continue;
+        variable += ":detect_leaks=0";
+        leaks_off = true;
+    }
+    if (!leaks_off) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (request.build->launcher_environment) {
         const std::vector<std::string> more = request.build->launcher_environment();
         options.environment.insert(options.environment.end(), more.begin(), more.end());

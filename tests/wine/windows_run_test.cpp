@@ -4,10 +4,11 @@
 // file of the tree compared byte for byte with the generator's expectation.
 // A complete repair with areas in their own folders; DOS paths with a drive
 // letter; a missing .DIR; a file that another Windows process holds sharing
-// nothing; a full disk (a real one, and a file size limit); an interrupted
-// swap finished by the next run; the check, --help and --version; a run
-// with no console at all, or with its standard error redirected, whose
-// record is headed by the start time; and NO_COLOR.
+// nothing; the board lock that a POSIX process holds; a full disk (a real
+// one, and a file size limit); an interrupted swap finished by the next run;
+// the check, --help and --version; a run with no console at all, or with its
+// standard error redirected, whose record is headed by the start time; and
+// NO_COLOR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/console/cp437_text.h"
+#include "tests/e2e/lock_holder.h"
 #include "tests/e2e/record_heading.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
@@ -172,6 +174,31 @@ TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes
         if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
         expect_originals_untouched(bbs);
+    }
+}
+
+// A POSIX process holding the board lock's byte of FBASES.DAT, as a run of
+// the POSIX program does: the Windows program sees the same lock and is
+// turned away, a check only by a write lock.
+TEST_P(windows_run, a_board_lock_of_a_posix_process_ends_the_run_with_5_and_touches_nothing) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const veltrask_request check = run_in(bbs.root).path(repair_host_path).arguments({"--check"});
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "a write lock" : "a read lock");
+        const lock_holder holder(bbs.path_of(bbs.fbases_file), board_byte{exclusive});
+
+        const pty_result repair = run_repair(GetParam(), bbs);
+        const pty_result checked = run_veltrask(GetParam(), check);
+
+        const auto screen = screen_after(repair);
+        if (GetParam().letter == 'D')
+            expect_messages(*screen,
+                            {"Another VELTRASK is working on this board:", "\"" + bbs.data_dir_string + "\"",
+                             "Nothing was touched; run VELTRASK again once it has finished."},
+                            14);
+        EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe() << "\n" << screen_dump(*screen);
+        EXPECT_TRUE(checked.exited && checked.exit_code == (exclusive ? 5 : 1)) << checked.describe();
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
 }
 
