@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "repair/version_gate.h"
 
@@ -37,11 +38,11 @@ constexpr const char usage_text[] =
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
     "                        one after the check and list arguments\n"
-    "  --check, /CHECK       read and report, write nothing: exit 0 when there is\n"
-    "                        nothing to repair, 1 when a repair would change\n"
-    "                        something\n"
-    "  --list, /LIST         with the check: after its screen, one line for each\n"
-    "                        finding on standard output, tab-separated: area,\n"
+    "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
+    "  /check, //check       nothing to repair, 1 when a repair would change\n"
+    "                        something (any letter case, as the force argument)\n"
+    "  --list, -list,        with the check: after its screen, one line for each\n"
+    "  /list, //list         finding on standard output, tab-separated: area,\n"
     "                        area name, path, record, file name, finding, detail\n"
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
@@ -52,6 +53,11 @@ constexpr const char usage_text[] =
     "                        of directories separated by ';' or ':'\n"
     "  VELTRASK_DRIVE_X      the host folder for DOS drive X: (any letter) in the\n"
     "                        paths RENEGADE.DAT and FBASES.DAT hold\n"
+    "  TERM                  \"dumb\" or empty: the screen is not drawn; the final\n"
+    "                        screen goes to standard error as text, as with no\n"
+    "                        terminal, after a line with the run's start (local\n"
+    "                        time, ISO 8601) and the version\n"
+    "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
     "\n"
     "Exit codes:\n"
     "  0    the repair completed, or the check found nothing to repair\n"
@@ -59,13 +65,19 @@ constexpr const char usage_text[] =
     "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
-bool is_check_argument(const char* argument) {
-    return strcasecmp(argument, "--check") == 0 || strcasecmp(argument, "/CHECK") == 0;
+// `name` in the forms the force argument has (--, -, // or / before it, any
+// letter case), so that a mistyped check or list never repairs.
+bool is_switch(const char* argument, const char* name) {
+    for (const char* prefix : {"--", "-", "//", "/"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (std::strncmp(argument, prefix, length) == 0 && strcasecmp(argument + length, name) == 0) return true;
+    }
+    return false;
 }
 
-bool is_list_argument(const char* argument) {
-    return strcasecmp(argument, "--list") == 0 || strcasecmp(argument, "/LIST") == 0;
-}
+bool is_check_argument(const char* argument) { return is_switch(argument, "check"); }
+
+bool is_list_argument(const char* argument) { return is_switch(argument, "list"); }
 
 // The check and the list arguments may stand before the force argument, in
 // either order.
@@ -100,8 +112,14 @@ command_line parse_command_line(int argc, char** argv) {
 
 void print_usage(std::FILE* out) { std::fputs(usage_text, out); }
 
+void format_version(char (&text)[version_text_size], char build_letter) {
+    std::snprintf(text, sizeof text, "VELTRASK %s%c", program_version, build_letter);
+}
+
 void print_version(std::FILE* out, char build_letter) {
-    std::fprintf(out, "VELTRASK %s%c\n", program_version, build_letter);
+    char text[version_text_size];
+    format_version(text, build_letter);
+    std::fprintf(out, "%s\n", text);
 }
 
 }  // namespace repair

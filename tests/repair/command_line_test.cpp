@@ -38,7 +38,16 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
         {{"X", "--check", "//F"}, false, true, false, false},
         {{"--Check"}, false, true, false, false},
         {{"X", "/CHECK"}, false, true, false, false},
-        {{"-check"}, false, false, false, false},
+        {{"-check"}, false, true, false, false},              // the force argument's forms...
+        {{"-CHECK"}, false, true, false, false},
+        {{"//check"}, false, true, false, false},
+        {{"//ChEcK"}, false, true, false, false},
+        {{"-check", "-F"}, true, true, false, false},
+        {{"//CHECK", "//F"}, true, true, false, false},
+        {{"---check"}, false, false, false, false},           // ...and no others
+        {{"check"}, false, false, false, false},
+        {{"///check"}, false, false, false, false},
+        {{"/checks"}, false, false, false, false},
         {{"--help"}, false, false, true, false},
         {{"-h"}, false, false, true, false},
         {{"/?"}, false, false, true, false},
@@ -76,7 +85,9 @@ TEST(command_line, list_asks_for_the_list_and_the_force_may_follow_it) {
         {{"--list", "//F", "--check"}, true, true, true},
         {{"//F", "--list", "--check"}, true, true, true},
         {{"--list", "X", "//F"}, true, false, false},
-        {{"-list", "--lists", "list"}, false, false, false},
+        {{"-list"}, true, false, false},
+        {{"//LIST", "-Check"}, true, true, false},
+        {{"--lists", "list", "///list", "---list"}, false, false, false},
     };
     for (const list_case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
