@@ -12,7 +12,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
-#include "repair/run_driver.h"
+#include "repair/run/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
 #include "tools/sample_bbs.h"

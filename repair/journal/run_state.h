@@ -1,0 +1,47 @@
+// The one record of the run, shared by the driver, the area scan and the file
+// replacement.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/formats/records.h"
+#include "repair/journal/swap_journal.h"
+
+namespace repair {
+
+struct check_findings;
+
+struct run_state {
+    char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
+    std::uint8_t lines_per_desc = 9;
+    // Set when RENEGADE.EXE's size is in no table and the force argument
+    // let the run go on; then the .DIR files tell the record layout.
+    bool version_forced = false;
+    file_record_layout file_layout = short_date_records;
+    std::int32_t area_count = 0;         // whole records of FBASES.DAT
+    std::int32_t files_processed = 0;
+    std::int32_t files_described = 0;
+    std::int32_t next_block = 0;         // number of the next block of extended.new
+    std::int32_t removed_bytes = 0;      // old EXTENDED.DAT length minus extended.new length
+
+    platform::stream* fbases = nullptr;
+    platform::stream* extended = nullptr;
+    platform::stream* extended_new = nullptr;
+
+    platform::file_stamp extended_stamp;  // EXTENDED.DAT when it was opened
+    // The data directory's file system, watched from before the first write
+    // so that the new files on it are synced in one go before the swap.
+    platform::file_system_watch data_watch;
+    // The draft of the swap journal: EXTENDED.DAT and every .DIR the scan
+    // read, in scan order, each once. Open from the scan to the swap.
+    journal_file journal;
+
+    // Set for a read-only check: the scan then writes nothing and compares
+    // what it would write with the live files.
+    check_findings* findings = nullptr;
+};
+
+}  // namespace repair
