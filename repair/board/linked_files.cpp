@@ -5,7 +5,6 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/formats/records.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -23,16 +22,16 @@ bool is_linked(int kind) { return kind == platform::link_symbolic || kind == pla
 // write would write through the link into the file it shares). The paths
 // are the ones the scan opens.
 template <typename Found>
-void visit_linked_files(const run_state& run, Found&& found) {
+void visit_linked_files(const char* data_dir, Found&& found) {
     path_buffer path;
-    join_path(path, {run.data_dir, "extended.dat"});
+    join_path(path, {data_dir, "extended.dat"});
     int kind = platform::link_kind_of(path.text);
     if (is_linked(kind)) found(path.text, kind, false);
-    join_path(path, {run.data_dir, "extended.new"});
+    join_path(path, {data_dir, "extended.new"});
     kind = platform::link_kind_of(path.text);
     if (is_linked(kind)) found(path.text, kind, true);
 
-    for_each_area_dir(run.data_dir, [&found](const path_buffer& dir_path) {
+    for_each_area_dir(data_dir, [&found](const path_buffer& dir_path) {
         const int dir_kind = platform::link_kind_of(dir_path.text);
         if (is_linked(dir_kind)) found(dir_path.text, dir_kind, false);
         const path_buffer new_path = beside_dir(dir_path, ".NEW");
@@ -43,8 +42,8 @@ void visit_linked_files(const run_state& run, Found&& found) {
 
 }  // namespace
 
-void refuse_linked_files(const run_state& run) {
-    visit_linked_files(run, [](const char* path, int kind, bool written) {
+void refuse_linked_files(const char* data_dir) {
+    visit_linked_files(data_dir, [](const char* path, int kind, bool written) {
         path_buffer line;
         if (written) {
             format_message(line, kind == platform::link_symbolic ? "\"%s\" is a symbolic link."
@@ -64,9 +63,9 @@ void refuse_linked_files(const run_state& run) {
     });
 }
 
-std::int32_t show_linked_files(const run_state& run) {
+std::int32_t show_linked_files(const char* data_dir) {
     std::int32_t count = 0;
-    visit_linked_files(run, [&count](const char* path, int kind, bool) {
+    visit_linked_files(data_dir, [&count](const char* path, int kind, bool) {
         if (++count > linked_files_named) return;
         path_buffer line;
         format_message(line, kind == platform::link_symbolic ? "Refused, a symbolic link: \"%s\""

@@ -13,17 +13,15 @@
 
 namespace repair {
 
-struct run_state;
-
 // Looks at EXTENDED.DAT and extended.new, then at the .DIR and .NEW of
 // every area of FBASES.DAT, in that order; at the first one that is linked, shows its path and why it is
 // refused, and the run ends with 255 before anything is written. A file
 // that is missing is left for the scan to report. Reads FBASES.DAT on its
-// own, from the run's data directory.
-void refuse_linked_files(const run_state& run);
+// own, from the data directory.
+void refuse_linked_files(const char* data_dir);
 
 // For the check: shows the first linked files in the message area, with a
 // count of the rest, and returns how many there are.
-std::int32_t show_linked_files(const run_state& run);
+std::int32_t show_linked_files(const char* data_dir);
 
 }  // namespace repair

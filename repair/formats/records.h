@@ -46,6 +46,12 @@ inline constexpr std::size_t data_dir_width = 41;
 struct area_record {
     std::uint8_t bytes[area_record_size];
 };
+
+// The whole area records in a FBASES.DAT of `length` bytes: a partial
+// record at the end does not count.
+inline std::uint32_t whole_area_records(std::int32_t length) {
+    return static_cast<std::uint32_t>(length) / area_record_size;
+}
 // Room for one record of either layout.
 struct file_record {
     std::uint8_t bytes[max_file_record_size];

@@ -2,12 +2,18 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-#include "repair/io/run_ending.h"
 
 namespace repair {
 namespace {
+
+long_path_refusal refusal_of_long_paths = nullptr;
+
+[[noreturn]] void refuse_long_path(const char* path_start) {
+    if (refusal_of_long_paths != nullptr) refusal_of_long_paths(path_start);
+    std::abort();  // a refusal must not return
+}
 
 void append_or_refuse(path_buffer& path, std::size_t& length, const char* part) {
     const std::size_t part_length = std::strlen(part);
@@ -22,6 +28,8 @@ void append_or_refuse(path_buffer& path, std::size_t& length, const char* part) 
 }
 
 }  // namespace
+
+void set_long_path_refusal(long_path_refusal refusal) { refusal_of_long_paths = refusal; }
 
 void join_path(path_buffer& path, std::initializer_list<const char*> parts) {
     std::size_t length = 0;

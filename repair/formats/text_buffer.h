@@ -1,5 +1,7 @@
 // Paths and messages in fixed 128-byte buffers (at most 127 characters), built by plain
-// concatenation: a directory string directly followed by a file name.
+// concatenation: a directory string directly followed by a file name. A path
+// that would not fit goes to the refusal that the run installs
+// (set_long_path_refusal), so these helpers know nothing of the screen.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +15,15 @@ struct path_buffer {
     char text[path_size] = {};
 };
 
-// Joins the parts into `path`. A result longer than 127 characters refuses
-// the run with a message naming the start of the path (exit code 255); the
-// buffer is never overrun.
+// What a path longer than 127 characters does: it is handed the start of
+// the path, as much as fits, and must not return. The run's endings install
+// theirs (repair/io/run_ending.h); with none, the program aborts.
+using long_path_refusal = void (*)(const char* path_start);
+void set_long_path_refusal(long_path_refusal refusal);
+
+// Joins the parts into `path`. A result longer than 127 characters goes to
+// the long-path refusal with the start of the path; the buffer is never
+// overrun.
 void join_path(path_buffer& path, std::initializer_list<const char*> parts);
 
 // Where the file name starts in a path: after its last '\\' or '/', or

@@ -1,9 +1,5 @@
 #include "repair/formats/version_table.h"
 
-#include <strings.h>
-
-#include <initializer_list>
-
 namespace repair {
 namespace {
 
@@ -22,13 +18,6 @@ std::uint8_t lines_for_exe_size(std::int32_t size) {
     for (const known_version& version : version_table)
         if (version.exe_size == size) return version.lines_per_desc;
     return 0;
-}
-
-bool is_force_argument(const char* argument) {
-    if (argument == nullptr) return false;
-    for (const char* form : {"//F", "/F", "-F", "--force"})
-        if (strcasecmp(argument, form) == 0) return true;
-    return false;
 }
 
 }  // namespace repair

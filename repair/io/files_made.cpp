@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "platform/file_services.h"
-#include "repair/formats/text_buffer.h"
-#include "repair/journal/swap_journal.h"
 
 namespace repair {
 namespace {
@@ -43,14 +41,6 @@ void remove_files_made() {
     files_made.clear();
     files_made.shrink_to_fit();
     files_kept = false;
-}
-
-void remove_stale_draft(const char* data_dir) {
-    path_buffer journal, draft;
-    journal_paths(data_dir, journal, draft);
-    // One that cannot be deleted (held by another program) stays; the run
-    // then fails to open it, and says so.
-    if (platform::file_access(draft.text, platform::access_exists) == 0) platform::delete_file(draft.text);
 }
 
 }  // namespace repair

@@ -25,8 +25,4 @@ void discard_files_made();
 // deleted); tests that replace the program end call it themselves.
 void remove_files_made();
 
-// A draft of the journal that a killed run left: no committed journal needs
-// it (the caller has made sure there is none), so it goes.
-void remove_stale_draft(const char* data_dir);
-
 }  // namespace repair

@@ -9,6 +9,16 @@ namespace {
 
 constexpr const char nothing_replaced[] = "No file has been replaced.  Aborting...";
 
+[[noreturn]] void refuse_long_path(const char* path_start);
+
+// Installed before main, so that no path is ever built without it.
+[[maybe_unused]] const bool long_path_refusal_installed = (set_long_path_refusal(refuse_long_path), true);
+
+void refuse_long_path(const char* path_start) {
+    screen::show_message("A path would be longer than 127 characters:", screen::message_show, 0);
+    end_before_replacing(path_start);
+}
+
 }  // namespace
 
 void end_run_saying(const char* format, const char* path, const char* last_line) {
@@ -29,9 +39,5 @@ void stop_if_interrupted() {
     if (platform::interrupt_requested()) end_before_replacing("Interrupted.");
 }
 
-void refuse_long_path(const char* path_start) {
-    screen::show_message("A path would be longer than 127 characters:", screen::message_show, 0);
-    end_before_replacing(path_start);
-}
 
 }  // namespace repair

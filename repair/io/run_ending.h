@@ -1,7 +1,9 @@
 // The ways a run ends early, each shown in the message area. None returns.
 // However a run ends before its swap is committed, the program's end then
 // removes the files it wrote (repair/io/files_made.h), leaving the message and
-// the exit code as they are.
+// the exit code as they are. A path of more than 127 characters refuses
+// the run here too: these endings are the text buffers' long-path refusal
+// from the program's start on.
 #pragma once
 
 namespace repair {
@@ -25,7 +27,5 @@ inline constexpr int exit_failed = 255;
 // shows "Interrupted." and ends the run as end_before_replacing does; else
 // returns. Asked at the run's safe points before its swap.
 void stop_if_interrupted();
-// A path of more than 127 characters: the run is refused with 255.
-[[noreturn]] void refuse_long_path(const char* path_start);
 
 }  // namespace repair

@@ -1,18 +1,16 @@
-// The one record of the run, shared by the driver, the area scan and the file
-// replacement.
+// The one record of the run: what was learnt of the board, the open data
+// files, the counters and the journal's draft. The driver fills it stage by
+// stage; the scan and the replacement work on it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/file_services.h"
-#include "repair/formats/text_buffer.h"
 #include "repair/formats/records.h"
 #include "repair/journal/swap_journal.h"
 
 namespace repair {
-
-struct check_findings;
 
 struct run_state {
     char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
@@ -38,10 +36,6 @@ struct run_state {
     // The draft of the swap journal: EXTENDED.DAT and every .DIR the scan
     // read, in scan order, each once. Open from the scan to the swap.
     journal_file journal;
-
-    // Set for a read-only check: the scan then writes nothing and compares
-    // what it would write with the live files.
-    check_findings* findings = nullptr;
 };
 
 }  // namespace repair

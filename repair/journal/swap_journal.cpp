@@ -204,6 +204,14 @@ bool journal_remove(const char* data_dir) {
     return deleted && platform::sync_directory_of(final_path.text) == 0;
 }
 
+void remove_stale_draft(const char* data_dir) {
+    path_buffer journal, draft;
+    journal_paths(data_dir, journal, draft);
+    // One that cannot be deleted (held by another program) stays; the run
+    // then fails to open it, and says so.
+    if (platform::file_access(draft.text, platform::access_exists) == 0) platform::delete_file(draft.text);
+}
+
 bool journal_open(journal_file& journal, const char* path) {
     journal.count = 0;
     join_path(journal.path, {path});

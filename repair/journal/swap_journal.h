@@ -85,6 +85,10 @@ void journal_close(journal_file& journal);
 // Deletes the journal and syncs the data directory. False when either fails.
 bool journal_remove(const char* data_dir);
 
+// A draft of the journal that a killed run left: no committed journal needs
+// it (the caller has made sure there is none), so it goes.
+void remove_stale_draft(const char* data_dir);
+
 // Opens an existing journal for reading and checks its header. False when
 // it cannot be opened or read or its header is damaged; `journal.count` is
 // then 0.

@@ -1,18 +1,15 @@
 #include "repair/run/check_run.h"
 
-#include <cstring>
-
 #include "platform/file_services.h"
-#include "repair/scan/area_scan.h"
-#include "repair/io/checked_io.h"
 #include "repair/board/linked_files.h"
-#include "repair/formats/text_buffer.h"
 #include "repair/board/record_layout_probe.h"
-#include "repair/run/run_driver.h"
+#include "repair/formats/text_buffer.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/run_state.h"
-#include "repair/run/statistics.h"
 #include "repair/journal/swap_journal.h"
+#include "repair/run/statistics.h"
+#include "repair/scan/area_scan.h"
+#include "repair/scan/check_findings.h"
 #include "repair/swap/swap_recovery.h"
 #include "screen/screen.h"
 
@@ -20,20 +17,6 @@ namespace repair {
 namespace {
 
 constexpr int exit_would_change = 1;
-
-void close_after_check(run_state& run) {
-    path_buffer extended, fbases;
-    join_path(extended, {run.data_dir, "extended.dat"});
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
-    const std::int64_t repaired_length =
-        std::int64_t{run.next_block} * static_cast<std::int64_t>(block_size(run.lines_per_desc));
-    const std::int32_t live_length = file_length(run.extended, extended.text);
-    if (repaired_length != live_length) run.findings->would_change = true;
-    run.removed_bytes = static_cast<std::int32_t>(live_length - repaired_length);
-    close_or_fail(run.extended, extended.text);
-    close_or_fail(run.fbases, fbases.text);
-    run.extended = run.fbases = nullptr;
-}
 
 // `format` holds one %li; a count of 0 is not shown.
 void show_count(const char* format, std::int32_t count) {
@@ -43,8 +26,7 @@ void show_count(const char* format, std::int32_t count) {
     screen::show_message(line.text, screen::message_show, 0);
 }
 
-void show_findings(const run_state& run) {
-    check_findings& findings = *run.findings;
+void show_findings(const run_state& run, check_findings& findings) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     if (run.version_forced)
         show_count("File records read as %li bytes, as the .DIR files show.",
@@ -60,7 +42,7 @@ void show_findings(const run_state& run) {
         format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
-    findings.linked_files = show_linked_files(run);
+    findings.linked_files = show_linked_files(run.data_dir);
     path_buffer line;
     format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
                    static_cast<long>(repaired_block_count(run)));
@@ -73,38 +55,20 @@ void show_findings(const run_state& run) {
 
 }  // namespace
 
-void note_block_reference(check_findings& findings, std::int32_t index) {
-    if (index < 0) return;
-    const auto at = static_cast<std::size_t>(index);
-    if (at >= findings.referenced.size()) {
-        findings.referenced.resize(at + 1);
-        findings.referenced_again.resize(at + 1);
-    }
-    if (!findings.referenced[at]) {
-        findings.referenced[at] = true;
-    } else if (!findings.referenced_again[at]) {
-        findings.referenced_again[at] = true;
-        ++findings.shared_blocks;
-    }
-}
-
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size) {
-    if (live == nullptr || std::memcmp(written, live, size) != 0) findings.would_change = true;
-}
-
 void run_check(run_state& run) {
     choose_record_layout(run);
     check_findings findings;
-    run.findings = &findings;
-    findings.journal_left = interrupted_swap_exists(run);
+    findings.journal_left = interrupted_swap_exists(run.data_dir);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
     // Read only, so others may read it meanwhile.
     open_areas_and_descriptions(run, platform::deny_none);
-    scan_areas(run);
-    close_after_check(run);
+    check_areas(run, findings);
+    const std::int64_t repaired_length =
+        std::int64_t{run.next_block} * static_cast<std::int64_t>(block_size(run.lines_per_desc));
+    if (close_areas_and_descriptions(run, repaired_length)) findings.would_change = true;
     show_statistics(run);
-    show_findings(run);
+    show_findings(run, findings);
     const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }

@@ -3,14 +3,11 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 
-#include "repair/formats/version_table.h"
 
 namespace repair {
 namespace {
-
-// The same version as the banner's.
-constexpr const char program_version[] = "v1.00";
 
 constexpr const char usage_text[] =
     "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
@@ -65,6 +62,13 @@ bool is_help_argument(const char* argument) {
 }
 
 }  // namespace
+
+bool is_force_argument(const char* argument) {
+    if (argument == nullptr) return false;
+    for (const char* form : {"//F", "/F", "-F", "--force"})
+        if (strcasecmp(argument, form) == 0) return true;
+    return false;
+}
 
 command_line parse_command_line(int argc, char** argv) {
     command_line result{};

@@ -1,11 +1,14 @@
 // The program's arguments: what each one asks for, the usage text and the
-// version line. An argument that means nothing to the program is ignored, as
+// version line; argv is parsed once, by main. An argument that means nothing to the program is ignored, as
 // BBS events pass arguments of their own.
 #pragma once
 
 #include <cstdio>
 
 namespace repair {
+
+// The version the banner and --version show.
+inline constexpr char program_version[] = "v1.00";
 
 struct command_line {
     bool force;    // run on an unknown Renegade version
@@ -19,6 +22,9 @@ struct command_line {
 // anywhere asks for the check. The force argument (is_force_argument) counts
 // as the first argument, or as the second when the first is a check argument.
 command_line parse_command_line(int argc, char** argv);
+
+// "//F", "/F", "-F" and "--force", in either letter case.
+bool is_force_argument(const char* argument);
 
 // What the program does, its arguments, environment and exit codes.
 void print_usage(std::FILE* out);

@@ -1,5 +1,6 @@
 // The program: --help and --version print and end before anything else, with
-// no screen and no file touched; everything else is a run.
+// no screen and no file touched; everything else is a run. The arguments are
+// parsed here, once.
 #include <cstdio>
 
 #include "repair/run/command_line.h"
@@ -23,5 +24,5 @@ int main(int argc, char** argv) {
         repair::print_version(stdout, screen::build_letter());
         return printed_status();
     }
-    repair::run(argc, argv);
+    repair::run(arguments);
 }

@@ -3,28 +3,27 @@
 #include <cstring>
 
 #include "platform/file_services.h"
-#include "repair/scan/area_scan.h"
 #include "repair/board/board_lock.h"
-#include "repair/run/command_line.h"
-#include "repair/io/checked_io.h"
-#include "repair/swap/file_replacement.h"
 #include "repair/board/linked_files.h"
-#include "repair/formats/text_buffer.h"
-#include "repair/formats/pstring.h"
-#include "repair/run/check_run.h"
 #include "repair/board/record_layout_probe.h"
+#include "repair/formats/pstring.h"
 #include "repair/formats/records.h"
-#include "repair/io/files_made.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/formats/version_table.h"
+#include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/run_state.h"
+#include "repair/journal/swap_journal.h"
+#include "repair/run/check_run.h"
+#include "repair/run/statistics.h"
+#include "repair/scan/area_scan.h"
+#include "repair/swap/file_replacement.h"
 #include "repair/swap/swap_recovery.h"
-#include "repair/formats/version_table.h"
 #include "screen/screen.h"
 
 namespace repair {
 namespace {
 
-constexpr const char program_version[] = "v1.00";
 constexpr const char notice_line[] = "Copyright (c) 2026 the VELTRASK developers.  Free to use and to share.";
 
 // Looks for a Renegade file in the current directory, then along PATH, then
@@ -114,10 +113,8 @@ void open_data_files(run_state& run) {
 // synced as a whole before the swap), takes removed_bytes and closes the
 // data files.
 void close_data_files(run_state& run) {
-    path_buffer extended, extended_new, fbases;
-    join_path(extended, {run.data_dir, "extended.dat"});
+    path_buffer extended_new;
     join_path(extended_new, {run.data_dir, "extended.new"});
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
     if (run.data_watch.handle < 0) {
         sync_or_fail(run.extended_new, extended_new.text);
     } else if (platform::stream_start_writeback(run.extended_new) != 0) {
@@ -125,28 +122,24 @@ void close_data_files(run_state& run) {
     }
     // As written: the swap takes it only if it is still so.
     journal_note_fresh_stamp(run.journal, 0, run.extended_new, extended_new.text);
-    run.removed_bytes = file_length(run.extended, extended.text) - file_length(run.extended_new, extended_new.text);
-    close_or_fail(run.extended, extended.text);
+    const std::int32_t repaired_length = file_length(run.extended_new, extended_new.text);
     close_written_or_fail(run.extended_new, extended_new.text);
-    close_or_fail(run.fbases, fbases.text);
-    run.extended = run.extended_new = run.fbases = nullptr;
+    run.extended_new = nullptr;
+    close_areas_and_descriptions(run, repaired_length);
+}
+
+// The figures, and the warning when the repaired EXTENDED.DAT holds more
+// blocks than Renegade numbers; the run ends with exit code 0.
+[[noreturn]] void end_repaired_run(const run_state& run) {
+    show_statistics(run);
+    screen::show_message("", screen::message_clear, 0);
+    const int warning_lines = warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
 }
 
 }  // namespace
 
-void open_areas_and_descriptions(run_state& run, int extended_sharing) {
-    path_buffer path;
-    join_path(path, {run.data_dir, "FBASES.DAT"});
-    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
-    // A partial record at the end does not count.
-    run.area_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_length(run.fbases, path.text)) /
-                                               area_record_size);
-    join_path(path, {run.data_dir, "extended.dat"});
-    run.extended = open_or_fail(path.text, "rb", extended_sharing);
-}
-
-void run(int argc, char** argv) {
-    const command_line arguments = parse_command_line(argc, argv);
+void run(const command_line& arguments) {
     screen::screen_start();
     platform::note_interrupts();
     run_state state;
@@ -155,14 +148,15 @@ void run(int argc, char** argv) {
     read_data_dir(state);
     lock_board(state.data_dir, !arguments.check);
     if (arguments.check) run_check(state);
-    if (interrupted_swap_exists(state)) finish_interrupted_swap(state);
-    refuse_linked_files(state);
+    if (interrupted_swap_exists(state.data_dir)) finish_interrupted_swap(state.data_dir);
+    refuse_linked_files(state.data_dir);
     choose_record_layout(state);
     remove_stale_draft(state.data_dir);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);
     replace_files(state);
+    end_repaired_run(state);
 }
 
 }  // namespace repair

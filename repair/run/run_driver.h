@@ -1,18 +1,16 @@
-// The run from start to exit: screen, banner, locating Renegade's files, the
-// version gate, the data files, the area scan and the file replacement.
+// The run from start to exit, stage by stage: the screen and the banner,
+// locating Renegade's files, the version gate, the board's lock, then either
+// the check, or the finishing of an interrupted swap, or the repair: what is
+// learnt of the board before anything is written, the scan, the swap, and
+// the figures at the end.
 #pragma once
+
+#include "repair/run/command_line.h"
 
 namespace repair {
 
-struct run_state;
-
-// Opens FBASES.DAT (deny none) and counts its whole area records, and opens
-// EXTENDED.DAT for reading with `extended_sharing`: the repair denies others
-// the file, the read-only check shares it.
-void open_areas_and_descriptions(run_state& run, int extended_sharing);
-
 // Never returns: the run ends with exit code 0 after the replacement, or in
 // the message area with the failure's exit code.
-[[noreturn]] void run(int argc, char** argv);
+[[noreturn]] void run(const command_line& arguments);
 
 }  // namespace repair

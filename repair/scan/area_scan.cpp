@@ -7,13 +7,13 @@
 
 #include <strings.h>
 
-#include "repair/board/area_walk.h"
+#include "repair/formats/area_paths.h"
 #include "repair/formats/block_cleaning.h"
-#include "repair/io/checked_io.h"
-#include "repair/scan/write_batch.h"
 #include "repair/formats/pstring.h"
-#include "repair/run/check_run.h"
+#include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
+#include "repair/scan/check_findings.h"
+#include "repair/scan/write_batch.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -31,6 +31,9 @@ constexpr std::size_t shown_name_size = 13;
 // What the scan of one area needs besides the run state.
 struct scan_context {
     run_state& run;
+    // The check's findings; nullptr in a repair, which writes what the
+    // check only compares.
+    check_findings* findings;
     path_buffer extended_path;
     path_buffer extended_new_path;
     std::int32_t extended_length = 0;
@@ -49,6 +52,8 @@ struct scan_context {
     std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
 };
 
+bool checking(const scan_context& scan) { return scan.findings != nullptr; }
+
 void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
     if (scan.extended_view != nullptr) {
         if (platform::view_copy(scan.extended_view, offset, block, size) != 0) fail_reading(scan.extended_path.text);
@@ -63,23 +68,23 @@ void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, st
 void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
     const std::int64_t offset = std::int64_t{scan.run.next_block} * static_cast<std::int64_t>(size);
     if (offset + static_cast<std::int64_t>(size) > scan.extended_length) {
-        compare_output(*scan.run.findings, block, nullptr, size);
+        compare_output(*scan.findings, block, nullptr, size);
         return;
     }
     std::uint8_t live[max_block_size];
     read_block(scan, offset, live, size);
-    compare_output(*scan.run.findings, block, live, size);
+    compare_output(*scan.findings, block, live, size);
 }
 
 // Where the next block of extended.new is made: in its window, so that it
 // is copied once; a check makes it in `own` instead.
 std::uint8_t* next_block_room(scan_context& scan, std::uint8_t* own, std::size_t size) {
-    return scan.run.findings != nullptr ? own : window_reserve(scan.extended_out, size);
+    return checking(scan) ? own : window_reserve(scan.extended_out, size);
 }
 
 // The block made in next_block_room is complete.
 void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size) {
-    if (scan.run.findings != nullptr) {
+    if (checking(scan)) {
         check_block(scan, block, size);
         return;
     }
@@ -102,11 +107,11 @@ void copy_description(scan_context& scan, std::uint8_t* record) {
     const std::size_t size = block_size(run.lines_per_desc);
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
     if (index < 0 || offset >= scan.extended_length) {
-        if (run.findings != nullptr) ++run.findings->blocks_outside;
+        if (checking(scan)) ++scan.findings->blocks_outside;
         write_le32(index_field, no_description);
         return;
     }
-    if (run.findings != nullptr) note_block_reference(*run.findings, index);
+    if (checking(scan)) note_block_reference(*scan.findings, index);
     std::uint8_t own[max_block_size];
     std::uint8_t* block = next_block_room(scan, own, size);
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
@@ -126,9 +131,9 @@ void copy_description(scan_context& scan, std::uint8_t* record) {
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
-    const bool checking = run.findings != nullptr;
+    const bool check = checking(scan);
     seek_or_fail(dir, 0, dir_path);
-    if (!checking) window_open(scan.new_out, new_file, new_path);
+    if (!check) window_open(scan.new_out, new_file, new_path);
     const std::size_t record_size = run.file_layout.size;
     const std::size_t records_per_read = sizeof scan.dir_in / record_size;
     const auto whole_records = static_cast<std::size_t>(dir_length) / record_size;
@@ -140,19 +145,19 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
         read_or_fail(dir, scan.dir_in, count * record_size, dir_path);
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t* as_read = scan.dir_in + i * record_size;
-            std::uint8_t* record = checking ? own.bytes : window_reserve(scan.new_out, record_size);
+            std::uint8_t* record = check ? own.bytes : window_reserve(scan.new_out, record_size);
             std::memcpy(record, as_read, record_size);
             pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
             screen::print_at(7, 5, screen::light_grey, "%12s", name);
             copy_description(scan, record);
-            if (checking) compare_output(*run.findings, record, as_read, record_size);
+            if (check) compare_output(*scan.findings, record, as_read, record_size);
             ++run.files_processed;
         }
         done += count;
     }
     const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
-    if (run.findings != nullptr) {
-        if (rest > 0) ++run.findings->part_record_dirs;
+    if (checking(scan)) {
+        if (rest > 0) ++scan.findings->part_record_dirs;
         return;  // a part-record is copied unchanged
     }
     if (rest > 0) read_or_fail(dir, window_reserve(scan.new_out, rest), rest, dir_path);
@@ -219,7 +224,7 @@ void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
 // The check of an area reads its .DIR as the repair does, under a shared
 // lock, and notes a .NEW found beside it.
 void check_area(scan_context& scan, const journal_entry& entry) {
-    check_findings& findings = *scan.run.findings;
+    check_findings& findings = *scan.findings;
     if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
     platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
     const std::int32_t dir_length = file_length(dir, entry.live.text);
@@ -232,13 +237,12 @@ void scan_area(scan_context& scan, area_record& area) {
     const char* dir_name = area_dir_name(area);
     screen::print_at(7, 4, screen::light_grey, "%-8s", dir_name);
 
-    const char* directory = area_directory(area, run.data_dir);
     journal_entry entry;
-    join_path(entry.live, {directory, dir_name, ".DIR"});
+    area_dir_path(entry.live, area, dir_name, run.data_dir);
     entry.backup = beside_dir(entry.live, ".OLD");
     entry.fresh = beside_dir(entry.live, ".NEW");
 
-    if (run.findings != nullptr) {
+    if (checking(scan)) {
         check_area(scan, entry);
         return;
     }
@@ -280,11 +284,10 @@ void begin_journal(scan_context& scan) {
     journal_append(run.journal, entry);
 }
 
-}  // namespace
-
-void scan_areas(run_state& run) {
+// The scan of a repair (findings nullptr) or of a check.
+void scan_all(run_state& run, check_findings* findings) {
     // Large (three windows of 64 KiB), so not on the stack.
-    const std::unique_ptr<scan_context> context(new scan_context{run, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
+    const std::unique_ptr<scan_context> context(new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
     scan_context& scan = *context;
     join_path(scan.extended_path, {run.data_dir, "extended.dat"});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
@@ -292,7 +295,7 @@ void scan_areas(run_state& run) {
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
     scan.extended_length = file_length(run.extended, scan.extended_path.text);
     scan.extended_view = platform::stream_view(run.extended);
-    if (run.findings == nullptr) {
+    if (!checking(scan)) {
         window_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
         begin_journal(scan);
     }
@@ -306,12 +309,39 @@ void scan_areas(run_state& run) {
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
     }
-    if (run.findings == nullptr) {
+    if (!checking(scan)) {
         window_flush(scan.extended_out);
         // The draft is read back before the swap; what it still holds goes
         // out now, so that a full disk shows as the failed write it is.
         if (platform::stream_start_writeback(run.journal.file) != 0) fail_writing(run.journal.path.text);
     }
 }
+
+}  // namespace
+
+void open_areas_and_descriptions(run_state& run, int extended_sharing) {
+    path_buffer path;
+    join_path(path, {run.data_dir, "FBASES.DAT"});
+    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
+    run.area_count = static_cast<std::int32_t>(whole_area_records(file_length(run.fbases, path.text)));
+    join_path(path, {run.data_dir, "extended.dat"});
+    run.extended = open_or_fail(path.text, "rb", extended_sharing);
+}
+
+bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length) {
+    path_buffer extended, fbases;
+    join_path(extended, {run.data_dir, "extended.dat"});
+    join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    const std::int32_t live_length = file_length(run.extended, extended.text);
+    run.removed_bytes = static_cast<std::int32_t>(live_length - repaired_length);
+    close_or_fail(run.extended, extended.text);
+    close_or_fail(run.fbases, fbases.text);
+    run.extended = run.fbases = nullptr;
+    return repaired_length != live_length;
+}
+
+void scan_areas(run_state& run) { scan_all(run, nullptr); }
+
+void check_areas(run_state& run, check_findings& findings) { scan_all(run, &findings); }
 
 }  // namespace repair

@@ -7,7 +7,6 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
-#include "repair/run/statistics.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/swap_steps.h"
 #include "screen/screen.h"
@@ -264,10 +263,6 @@ void replace_files(run_state& run) {
     journal_commit(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);
     finish_swap(run.journal, run.data_dir);
-    show_statistics(run);
-    screen::show_message("", screen::message_clear, 0);
-    const int warning_lines = warn_of_block_limit(run);
-    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
 }
 
 }  // namespace repair

@@ -113,15 +113,15 @@ void finish_pairs(journal_file& journal) {
 
 }  // namespace
 
-bool interrupted_swap_exists(const run_state& run) {
+bool interrupted_swap_exists(const char* data_dir) {
     path_buffer final_path, draft_path;
-    journal_paths(run.data_dir, final_path, draft_path);
+    journal_paths(data_dir, final_path, draft_path);
     return exists(final_path);
 }
 
-void finish_interrupted_swap(const run_state& run) {
+void finish_interrupted_swap(const char* data_dir) {
     path_buffer final_path, draft_path;
-    journal_paths(run.data_dir, final_path, draft_path);
+    journal_paths(data_dir, final_path, draft_path);
     screen::show_message("Finishing the file swap of an interrupted run...", screen::message_show, 0);
     screen::print_at(1, 4, screen::white, "Old File: ");
     screen::print_at(1, 5, screen::white, "New File: ");
@@ -129,10 +129,10 @@ void finish_interrupted_swap(const run_state& run) {
 
     journal_file journal;
     if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
-    check_journal(journal, run.data_dir);
+    check_journal(journal, data_dir);
     finish_pairs(journal);
     journal_close(journal);
-    if (!journal_remove(run.data_dir)) {
+    if (!journal_remove(data_dir)) {
         screen::show_message("The swap was finished, but its journal could not be deleted.",
                              screen::message_show_and_end, exit_failed);
     }

@@ -9,18 +9,17 @@
 // stable storage.
 #pragma once
 
-#include "repair/journal/run_state.h"
 
 namespace repair {
 
 // True when the data directory holds a journal of an interrupted swap.
-bool interrupted_swap_exists(const run_state& run);
+bool interrupted_swap_exists(const char* data_dir);
 
 // Finishes the journal's swap, deletes the journal, says so and ends the run
 // with exit code 0. A journal that cannot be read, or that names a pair in
 // none of the three states, ends the run with 255 before anything is
 // touched; a rename that fails ends it with 255 and the journal stays, for
 // the next run. Finishing survives being killed: the journal goes last.
-[[noreturn]] void finish_interrupted_swap(const run_state& run);
+[[noreturn]] void finish_interrupted_swap(const char* data_dir);
 
 }  // namespace repair

@@ -176,7 +176,7 @@ int run_repair(const fs::path& folder, const std::string& argument) {
     if (argument.empty()) argv[1] = nullptr;
     int exit_code = -1;
     try {
-        repair::run(argument.empty() ? 1 : 2, argv);
+        repair::run(repair::parse_command_line(argument.empty() ? 1 : 2, argv));
     } catch (const program_ended& ended) {
         exit_code = ended.exit_code;
     }

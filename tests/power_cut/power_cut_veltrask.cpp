@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
         return 98;
     }
     power_cut::install_layer(settings);
-    repair::run(argc, argv);
+    repair::run(repair::parse_command_line(argc, argv));
 }

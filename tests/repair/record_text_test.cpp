@@ -10,6 +10,7 @@
 #include "repair/formats/pstring.h"
 #include "repair/formats/records.h"
 #include "repair/formats/version_table.h"
+#include "repair/run/command_line.h"
 
 namespace repair {
 namespace {

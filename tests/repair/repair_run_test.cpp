@@ -96,7 +96,7 @@ protected:
         char program[] = "veltrask";
         char* argv[] = {program, nullptr};
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             return ended.exit_code;
         }

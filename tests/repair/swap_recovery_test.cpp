@@ -176,7 +176,7 @@ protected:
         char* argv[] = {program, nullptr};
         int code = -1;  // stays: a run never returns
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             code = ended.exit_code;
         }

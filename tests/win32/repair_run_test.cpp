@@ -75,7 +75,7 @@ protected:
         char program[] = "veltrask.exe";
         char* argv[] = {program, nullptr};
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             return ended.exit_code;
         }
@@ -139,7 +139,7 @@ TEST_F(repair_run_test, a_repair_leaves_exactly_the_expected_tree) {
     char* argv[] = {program, check, nullptr};
     screen::reset_message_row();
     try {
-        repair::run(2, argv);
+        repair::run(repair::parse_command_line(2, argv));
     } catch (const program_ended& ended) {
         EXPECT_EQ(ended.exit_code, 0);
     }

@@ -1,4 +1,4 @@
-#include "repair/board/area_walk.h"
+#include "repair/formats/area_paths.h"
 
 #include <cstring>
 
@@ -15,6 +15,10 @@ const char* area_directory(area_record& area, const char* data_dir) {
     if (!has_area_dir(area)) return data_dir;
     pstring_to_c(area.bytes + area_dir_offset, area_dir_width);
     return reinterpret_cast<const char*>(area.bytes + area_dir_offset);
+}
+
+void area_dir_path(path_buffer& dir_path, area_record& area, const char* dir_name, const char* data_dir) {
+    join_path(dir_path, {area_directory(area, data_dir), dir_name, ".DIR"});
 }
 
 path_buffer beside_dir(const path_buffer& dir_path, const char* extension) {
