@@ -33,13 +33,11 @@ dir_kind judge_dir(const char* path, std::uint8_t* buffer) {
         const std::size_t whole_records = static_cast<std::size_t>(length) / record_size;
         kind = whole_records > 0 ? dir_kind::long_dates : dir_kind::short_dates;
         seek_or_fail(dir, 0, path);
-        for (std::size_t done = 0; done < whole_records && kind == dir_kind::long_dates;) {
-            const std::size_t count = std::min(records_per_read, whole_records - done);
-            read_or_fail(dir, buffer, count * record_size, path);
-            for (std::size_t i = 0; i < count && kind == dir_kind::long_dates; ++i)
-                if (!holds_long_date(buffer + i * record_size)) kind = dir_kind::short_dates;
-            done += count;
-        }
+        read_records(dir, path, record_size, whole_records, buffer, records_per_read * record_size, false,
+                     [&kind](const std::uint8_t* record) {
+                         if (!holds_long_date(record)) kind = dir_kind::short_dates;
+                         return kind == dir_kind::long_dates;
+                     });
     }
     close_or_fail(dir, path);
     return kind;

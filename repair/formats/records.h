@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "repair/formats/little_endian.h"
+
 namespace repair {
 
 // FBASES.DAT: one area_record per file area. Never written.
@@ -64,16 +66,10 @@ static_assert(file_name_width <= short_date_records.desc_index_offset);
 static_assert(upload_date_offset + 1 + long_date_length <= long_date_records.desc_index_offset);
 static_assert(area_flags_offset < area_record_size);
 
-inline std::int32_t read_le32(const std::uint8_t* bytes) {
-    const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                                std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-    return static_cast<std::int32_t>(value);
-}
+// A signed 32-bit field (desc_index).
+inline std::int32_t read_le32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(get_le32(bytes)); }
 
-inline void write_le32(std::uint8_t* bytes, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
+inline void write_le32(std::uint8_t* bytes, std::int32_t value) { put_le32(bytes, static_cast<std::uint32_t>(value)); }
 
 inline std::int32_t desc_index(const std::uint8_t* record, const file_record_layout& layout) {
     return read_le32(record + layout.desc_index_offset);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "repair/formats/little_endian.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
@@ -22,23 +23,6 @@ std::uint32_t checksum(const std::uint8_t* bytes, std::size_t size) {
     return hash;
 }
 
-void put_u32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void put_u64(std::uint8_t* at, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint32_t get_u32(const std::uint8_t* at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | at[i];
-    return value;
-}
-std::uint64_t get_u64(const std::uint8_t* at) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | at[i];
-    return value;
-}
-
 // The entry's four paths in their order in the file.
 template <typename Entry>
 auto* entry_path(Entry& entry, std::size_t which) {
@@ -52,47 +36,47 @@ constexpr std::int32_t most_entries = static_cast<std::int32_t>((INT32_MAX - jou
 void encode_header(std::uint8_t (&header)[journal_header_size]) {
     std::memset(header, 0, sizeof header);
     std::memcpy(header, journal_magic, sizeof journal_magic);
-    put_u32(header + 24, journal_version);
-    put_u32(header + 28, checksum(header, 28));
+    put_le32(header + 24, journal_version);
+    put_le32(header + 28, checksum(header, 28));
 }
 
 void encode_entry(const journal_entry& entry, std::uint8_t (&bytes)[journal_entry_size]) {
     std::memset(bytes, 0, sizeof bytes);
     bytes[0] = static_cast<std::uint8_t>(entry.kind);
-    put_u64(bytes + 8, static_cast<std::uint64_t>(entry.stamp.size));
-    put_u64(bytes + 16, static_cast<std::uint64_t>(entry.stamp.modified_ns));
-    put_u64(bytes + 24, entry.stamp.device);
-    put_u64(bytes + 32, entry.stamp.inode);
-    put_u64(bytes + 40, entry.directory.device);
-    put_u64(bytes + 48, entry.directory.inode);
-    put_u64(bytes + 56, static_cast<std::uint64_t>(entry.fresh_stamp.size));
-    put_u64(bytes + 64, static_cast<std::uint64_t>(entry.fresh_stamp.modified_ns));
-    put_u64(bytes + 72, entry.fresh_stamp.device);
-    put_u64(bytes + 80, entry.fresh_stamp.inode);
+    put_le64(bytes + 8, static_cast<std::uint64_t>(entry.stamp.size));
+    put_le64(bytes + 16, static_cast<std::uint64_t>(entry.stamp.modified_ns));
+    put_le64(bytes + 24, entry.stamp.device);
+    put_le64(bytes + 32, entry.stamp.inode);
+    put_le64(bytes + 40, entry.directory.device);
+    put_le64(bytes + 48, entry.directory.inode);
+    put_le64(bytes + 56, static_cast<std::uint64_t>(entry.fresh_stamp.size));
+    put_le64(bytes + 64, static_cast<std::uint64_t>(entry.fresh_stamp.modified_ns));
+    put_le64(bytes + 72, entry.fresh_stamp.device);
+    put_le64(bytes + 80, entry.fresh_stamp.inode);
     for (std::size_t i = 0; i < 4; ++i) std::memcpy(bytes + path_offsets[i], entry_path(entry, i)->text, path_size);
-    put_u32(bytes + 4, checksum(bytes, sizeof bytes));
+    put_le32(bytes + 4, checksum(bytes, sizeof bytes));
 }
 
 bool decode_entry(const std::uint8_t (&bytes)[journal_entry_size], journal_entry& entry) {
     std::uint8_t copy[journal_entry_size];
     std::memcpy(copy, bytes, sizeof copy);
-    put_u32(copy + 4, 0);
-    if (get_u32(bytes + 4) != checksum(copy, sizeof copy)) return false;
+    put_le32(copy + 4, 0);
+    if (get_le32(bytes + 4) != checksum(copy, sizeof copy)) return false;
     if (bytes[0] != static_cast<std::uint8_t>(journal_kind::swap) &&
         bytes[0] != static_cast<std::uint8_t>(journal_kind::check_only))
         return false;
     entry.kind = static_cast<journal_kind>(bytes[0]);
-    entry.stamp.size = static_cast<std::int64_t>(get_u64(bytes + 8));
-    entry.stamp.modified_ns = static_cast<std::int64_t>(get_u64(bytes + 16));
-    entry.stamp.device = get_u64(bytes + 24);
-    entry.stamp.inode = get_u64(bytes + 32);
+    entry.stamp.size = static_cast<std::int64_t>(get_le64(bytes + 8));
+    entry.stamp.modified_ns = static_cast<std::int64_t>(get_le64(bytes + 16));
+    entry.stamp.device = get_le64(bytes + 24);
+    entry.stamp.inode = get_le64(bytes + 32);
     entry.directory = {};
-    entry.directory.device = get_u64(bytes + 40);
-    entry.directory.inode = get_u64(bytes + 48);
-    entry.fresh_stamp.size = static_cast<std::int64_t>(get_u64(bytes + 56));
-    entry.fresh_stamp.modified_ns = static_cast<std::int64_t>(get_u64(bytes + 64));
-    entry.fresh_stamp.device = get_u64(bytes + 72);
-    entry.fresh_stamp.inode = get_u64(bytes + 80);
+    entry.directory.device = get_le64(bytes + 40);
+    entry.directory.inode = get_le64(bytes + 48);
+    entry.fresh_stamp.size = static_cast<std::int64_t>(get_le64(bytes + 56));
+    entry.fresh_stamp.modified_ns = static_cast<std::int64_t>(get_le64(bytes + 64));
+    entry.fresh_stamp.device = get_le64(bytes + 72);
+    entry.fresh_stamp.inode = get_le64(bytes + 80);
     for (std::size_t i = 0; i < 4; ++i) {
         const std::uint8_t* text = bytes + path_offsets[i];
         // Every path must end inside its field and must not be empty.
@@ -219,8 +203,8 @@ bool journal_open(journal_file& journal, const char* path) {
     if (journal.file == nullptr) return false;
     std::uint8_t header[journal_header_size];
     if (platform::stream_read(header, sizeof header, 1, journal.file) != 1 ||
-        std::memcmp(header, journal_magic, sizeof journal_magic) != 0 || get_u32(header + 24) != journal_version ||
-        get_u32(header + 28) != checksum(header, 28))
+        std::memcmp(header, journal_magic, sizeof journal_magic) != 0 || get_le32(header + 24) != journal_version ||
+        get_le32(header + 28) != checksum(header, 28))
         return false;
     // The entries fill the rest of the file; a part-entry means damage.
     if (platform::stream_seek(journal.file, 0, platform::seek_end) != 0) return false;

@@ -85,6 +85,39 @@ void journal_close(journal_file& journal);
 // Deletes the journal and syncs the data directory. False when either fails.
 bool journal_remove(const char* data_dir);
 
+// The walks over the entries that the swap, its undoing and the finishing of
+// an interrupted swap share. `read(journal, index, entry)` reads each entry
+// by the caller's own rule for one that cannot be read (it does not return
+// then); `visit(entry, index)` is called with each entry read.
+template <typename Read, typename Visit>
+void visit_entry(journal_file& journal, std::int32_t index, journal_entry& entry, Read& read, Visit& visit,
+                 bool swaps_only) {
+    read(journal, index, entry);
+    if (!swaps_only || entry.kind == journal_kind::swap) visit(static_cast<const journal_entry&>(entry), index);
+}
+
+// Every entry, first to last.
+template <typename Read, typename Visit>
+void for_each_entry(journal_file& journal, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, false);
+}
+
+// The entries that are swapped, first to last; the check-only ones are read
+// and passed over.
+template <typename Read, typename Visit>
+void for_each_swap_entry(journal_file& journal, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, true);
+}
+
+// The same from entry `last` back to the first.
+template <typename Read, typename Visit>
+void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = last; i >= 0; --i) visit_entry(journal, i, entry, read, visit, true);
+}
+
 // A draft of the journal that a killed run left: no committed journal needs
 // it (the caller has made sure there is none), so it goes.
 void remove_stale_draft(const char* data_dir);

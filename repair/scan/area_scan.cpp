@@ -43,9 +43,9 @@ struct scan_context {
     std::int64_t unsent_bytes = 0;  // written to extended.new since its last writeback
     // Large reads of each .DIR and large writes of extended.new and each
     // .NEW, in order, instead of a system call every few records.
-    output_window extended_out;
-    output_window new_out;
-    std::uint8_t dir_in[output_window_size];
+    write_batch extended_out;
+    write_batch new_out;
+    std::uint8_t dir_in[write_batch_size];
     // Which journal entries may name the same .DIR: entries by a hash of
     // the .DIR's directory and name. Small (a few dozen bytes an area), and
     // a hit is confirmed against the entry itself.
@@ -76,10 +76,10 @@ void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size
     compare_output(*scan.findings, block, live, size);
 }
 
-// Where the next block of extended.new is made: in its window, so that it
+// Where the next block of extended.new is made: in its batch, so that it
 // is copied once; a check makes it in `own` instead.
 std::uint8_t* next_block_room(scan_context& scan, std::uint8_t* own, std::size_t size) {
-    return checking(scan) ? own : window_reserve(scan.extended_out, size);
+    return checking(scan) ? own : batch_reserve(scan.extended_out, size);
 }
 
 // The block made in next_block_room is complete.
@@ -91,7 +91,7 @@ void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size)
     scan.unsent_bytes += static_cast<std::int64_t>(size);
     if (scan.unsent_bytes < writeback_step) return;
     scan.unsent_bytes = 0;
-    window_flush(scan.extended_out);
+    batch_flush(scan.extended_out);
     if (platform::stream_start_writeback(scan.run.extended_new) != 0) fail_writing(scan.extended_new_path.text);
 }
 
@@ -126,42 +126,36 @@ void copy_description(scan_context& scan, std::uint8_t* record) {
 
 // Copies every whole record of the open .DIR to the .NEW, renumbered, and a
 // trailing part-record unchanged so that no byte of the file is lost. Each
-// record is made in the .NEW's window; a check (new_file nullptr) makes it
+// record is made in the .NEW's batch; a check (new_file nullptr) makes it
 // in a buffer of its own and compares it with the record as read.
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
     const bool check = checking(scan);
     seek_or_fail(dir, 0, dir_path);
-    if (!check) window_open(scan.new_out, new_file, new_path);
+    if (!check) batch_open(scan.new_out, new_file, new_path);
     const std::size_t record_size = run.file_layout.size;
-    const std::size_t records_per_read = sizeof scan.dir_in / record_size;
     const auto whole_records = static_cast<std::size_t>(dir_length) / record_size;
     file_record own;
     char name[shown_name_size];
-    for (std::size_t done = 0; done < whole_records;) {
-        stop_if_interrupted();
-        const std::size_t count = std::min(records_per_read, whole_records - done);
-        read_or_fail(dir, scan.dir_in, count * record_size, dir_path);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* as_read = scan.dir_in + i * record_size;
-            std::uint8_t* record = check ? own.bytes : window_reserve(scan.new_out, record_size);
-            std::memcpy(record, as_read, record_size);
-            pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
-            screen::print_at(7, 5, screen::light_grey, "%12s", name);
-            copy_description(scan, record);
-            if (check) compare_output(*scan.findings, record, as_read, record_size);
-            ++run.files_processed;
-        }
-        done += count;
-    }
+    read_records(dir, dir_path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
+                 [&](const std::uint8_t* as_read) {
+                     std::uint8_t* record = check ? own.bytes : batch_reserve(scan.new_out, record_size);
+                     std::memcpy(record, as_read, record_size);
+                     pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
+                     screen::print_at(7, 5, screen::light_grey, "%12s", name);
+                     copy_description(scan, record);
+                     if (check) compare_output(*scan.findings, record, as_read, record_size);
+                     ++run.files_processed;
+                     return true;
+                 });
     const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
     if (checking(scan)) {
         if (rest > 0) ++scan.findings->part_record_dirs;
         return;  // a part-record is copied unchanged
     }
-    if (rest > 0) read_or_fail(dir, window_reserve(scan.new_out, rest), rest, dir_path);
-    window_flush(scan.new_out);
+    if (rest > 0) read_or_fail(dir, batch_reserve(scan.new_out, rest), rest, dir_path);
+    batch_flush(scan.new_out);
 }
 
 std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
@@ -286,7 +280,7 @@ void begin_journal(scan_context& scan) {
 
 // The scan of a repair (findings nullptr) or of a check.
 void scan_all(run_state& run, check_findings* findings) {
-    // Large (three windows of 64 KiB), so not on the stack.
+    // Large (two write batches and a read buffer of 64 KiB each), so not on the stack.
     const std::unique_ptr<scan_context> context(new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
     scan_context& scan = *context;
     join_path(scan.extended_path, {run.data_dir, "extended.dat"});
@@ -296,7 +290,7 @@ void scan_all(run_state& run, check_findings* findings) {
     scan.extended_length = file_length(run.extended, scan.extended_path.text);
     scan.extended_view = platform::stream_view(run.extended);
     if (!checking(scan)) {
-        window_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
+        batch_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
         begin_journal(scan);
     }
 
@@ -310,7 +304,7 @@ void scan_all(run_state& run, check_findings* findings) {
         scan_area(scan, area);
     }
     if (!checking(scan)) {
-        window_flush(scan.extended_out);
+        batch_flush(scan.extended_out);
         // The draft is read back before the swap; what it still holds goes
         // out now, so that a full disk shows as the failed write it is.
         if (platform::stream_start_writeback(run.journal.file) != 0) fail_writing(run.journal.path.text);

@@ -5,23 +5,23 @@
 
 namespace repair {
 
-void window_open(output_window& window, platform::stream* file, const char* path) {
-    window.file = file;
-    window.path = path;
-    window.used = 0;
+void batch_open(write_batch& batch, platform::stream* file, const char* path) {
+    batch.file = file;
+    batch.path = path;
+    batch.used = 0;
 }
 
-std::uint8_t* window_reserve(output_window& window, std::size_t size) {
-    if (size > output_window_size) fail_writing(window.path);
-    if (size > output_window_size - window.used) window_flush(window);
-    std::uint8_t* room = window.bytes + window.used;
-    window.used += size;
+std::uint8_t* batch_reserve(write_batch& batch, std::size_t size) {
+    if (size > write_batch_size) fail_writing(batch.path);
+    if (size > write_batch_size - batch.used) batch_flush(batch);
+    std::uint8_t* room = batch.bytes + batch.used;
+    batch.used += size;
     return room;
 }
 
-void window_flush(output_window& window) {
-    write_or_fail(window.file, window.bytes, window.used, window.path);
-    window.used = 0;
+void batch_flush(write_batch& batch) {
+    write_or_fail(batch.file, batch.bytes, batch.used, batch.path);
+    batch.used = 0;
 }
 
 }  // namespace repair

@@ -10,22 +10,22 @@
 
 namespace repair {
 
-inline constexpr std::size_t output_window_size = 64 * 1024;
+inline constexpr std::size_t write_batch_size = 64 * 1024;
 
-struct output_window {
+struct write_batch {
     platform::stream* file = nullptr;
     const char* path = nullptr;  // for the failure message
     std::size_t used = 0;
-    std::uint8_t bytes[output_window_size];
+    std::uint8_t bytes[write_batch_size];
 };
 
-// Starts gathering for `file`; the window must be empty.
-void window_open(output_window& window, platform::stream* file, const char* path);
-// Room for the next `size` bytes (at most the window's size), writing the
-// window out first when they would not fit. The caller fills them before
-// the window is next written out.
-std::uint8_t* window_reserve(output_window& window, std::size_t size);
-// Writes out what the window holds.
-void window_flush(output_window& window);
+// Starts gathering for `file`; the batch must be empty.
+void batch_open(write_batch& batch, platform::stream* file, const char* path);
+// Room for the next `size` bytes (at most the batch's size), writing the
+// batch out first when they would not fit. The caller fills them before
+// the batch is next written out.
+std::uint8_t* batch_reserve(write_batch& batch, std::size_t size);
+// Writes out what the batch holds.
+void batch_flush(write_batch& batch);
 
 }  // namespace repair

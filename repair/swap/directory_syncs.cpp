@@ -1,6 +1,4 @@
-#include "repair/swap/swap_steps.h"
-
-#include "screen/screen.h"
+#include "repair/swap/directory_syncs.h"
 
 namespace repair {
 
@@ -11,11 +9,6 @@ bool sync_directory_once(directory_syncs& syncs, const journal_entry& entry) {
     syncs.any = true;
     syncs.last = entry.directory;
     return true;
-}
-
-void show_swap_paths(const char* from, const char* to) {
-    screen::print_at(11, 4, screen::light_grey, "%-52s", from);
-    screen::print_at(11, 5, screen::light_grey, "%-52s", to);
 }
 
 }  // namespace repair

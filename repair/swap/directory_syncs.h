@@ -1,4 +1,6 @@
-// Steps that the swap and the finishing of an interrupted swap share.
+// The directories of the swap's files written out to stable storage, each
+// once where consecutive journal entries share it: by the swap, and by the
+// finishing of an interrupted swap.
 #pragma once
 
 #include "platform/file_services.h"
@@ -15,9 +17,5 @@ struct directory_syncs {
 // Forces the directory holding the entry's live file to stable storage,
 // unless it is the one synced just before. False when the sync fails.
 bool sync_directory_once(directory_syncs& syncs, const journal_entry& entry);
-
-// Shows the file that the next rename moves (row 4) and the name it is to
-// receive (row 5).
-void show_swap_paths(const char* from, const char* to);
 
 }  // namespace repair

@@ -8,7 +8,8 @@
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
-#include "repair/swap/swap_steps.h"
+#include "repair/swap/directory_syncs.h"
+#include "repair/swap/swap_rows.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -42,7 +43,7 @@ void failure_message_of(const journal_entry& entry, std::int32_t index, path_buf
 
 // Before the journal is committed nothing has been changed, so a journal
 // that cannot be read back ends the run as any read error does.
-void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
+void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
     if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
 }
 
@@ -79,20 +80,20 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
 void sync_new_files(run_state& run) {
     journal_file& journal = run.journal;
     platform::file_system_watch& watch = run.data_watch;
-    journal_entry entry;
     directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
+    const auto read = [](journal_file& from, std::int32_t index, journal_entry& entry) {
         stop_if_interrupted();
-        read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
-        if (watch.handle >= 0 && entry.directory.device == watch.device) continue;
+        read_draft_entry(from, index, entry);
+    };
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
+        if (watch.handle >= 0 && entry.directory.device == watch.device) return;
         if (platform::sync_file(entry.fresh.text) != 0) {
             if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
                 fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
             fail_writing(entry.fresh.text);
         }
         if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
-    }
+    });
     if (watch.handle < 0) {
         journal_sync(journal);
         return;
@@ -107,12 +108,10 @@ void sync_new_files(run_state& run) {
 // be known: each live file is there and is the very file the scan read,
 // unchanged; each new file is there. An empty .DIR is not swapped, but a
 // record added to it meanwhile would point into the old EXTENDED.DAT.
-void check_entries(journal_file& journal) {
-    journal_entry entry;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
+void check_before_swap(journal_file& journal) {
+    for_each_entry(journal, read_draft_entry, [](const journal_entry& entry, std::int32_t i) {
         if (entry.kind == journal_kind::check_only) {
-            if (same_stamp(entry.live_on_disk.text, entry.stamp)) continue;
+            if (same_stamp(entry.live_on_disk.text, entry.stamp)) return;
             path_buffer reason;
             format_message(reason, "Changed during the run: \"%s\"", entry.live.text);
             end_before_replacing(reason.text);
@@ -128,7 +127,7 @@ void check_entries(journal_file& journal) {
         if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
             fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
         if (now != entry.fresh_stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.fresh.text);
-    }
+    });
 }
 
 // Backups of an earlier run go before the journal is committed: one that
@@ -136,17 +135,14 @@ void check_entries(journal_file& journal) {
 // swap passes through. So each deletion is on stable storage before the
 // commit too: after a power cut, a backup that comes back would do the same.
 void delete_old_backups(journal_file& journal) {
-    journal_entry entry;
     directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
-        if (platform::file_access(entry.backup.text, platform::access_exists) != 0) continue;
+    for_each_swap_entry(journal, read_draft_entry, [&syncs](const journal_entry& entry, std::int32_t i) {
+        if (platform::file_access(entry.backup.text, platform::access_exists) != 0) return;
         platform::delete_file(entry.backup.text);
         if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
             fail_entry_naming(entry, i, "Cannot delete the old backup \"%s\"", entry.backup.text);
         if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
-    }
+    });
 }
 
 void report_not_restored(const journal_entry& entry) {
@@ -163,15 +159,13 @@ void report_not_restored(const journal_entry& entry) {
 void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
     bool all_back = true;
     bool all_on_disk = true;
-    journal_entry entry;
-    for (std::int32_t i = failed_half_done ? failed : failed - 1; i >= 0; --i) {
-        read_committed_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
+    const std::int32_t last = failed_half_done ? failed : failed - 1;
+    for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
         const bool whole = i != failed;
         if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
             report_not_restored(entry);
             all_back = false;
-            continue;
+            return;
         }
         if (platform::rename_file(entry.backup.text, entry.live_on_disk.text) != 0) {
             report_not_restored(entry);
@@ -183,7 +177,7 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
             screen::show_message(reason.text, screen::message_show, 0);
             all_on_disk = false;
         }
-    }
+    });
     if (all_back && all_on_disk) {
         journal_close(journal);
         if (journal_remove(data_dir)) {
@@ -197,18 +191,17 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
 }
 
 void swap_all(journal_file& journal, const char* data_dir) {
-    journal_entry entry;
     bool renamed_any = false;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        if (!read_committed(journal, i, entry)) {
-            if (renamed_any) fail_unfinished_swap(journal);
-            // Nothing renamed yet: the journal goes, and the old set stands.
-            journal_close(journal);
-            if (!journal_remove(data_dir)) fail_unfinished_swap(journal);
-            discard_files_made();
-            fail_reading(journal.path.text);
-        }
-        if (entry.kind != journal_kind::swap) continue;
+    const auto read = [&renamed_any, data_dir](journal_file& from, std::int32_t index, journal_entry& entry) {
+        if (read_committed(from, index, entry)) return;
+        if (renamed_any) fail_unfinished_swap(from);
+        // Nothing renamed yet: the journal goes, and the old set stands.
+        journal_close(from);
+        if (!journal_remove(data_dir)) fail_unfinished_swap(from);
+        discard_files_made();
+        fail_reading(from.path.text);
+    };
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
         renamed_any = true;
         show_swap_paths(entry.live.text, entry.backup.text);
         if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
@@ -220,24 +213,22 @@ void swap_all(journal_file& journal, const char* data_dir) {
             undo_swaps(journal, i, true, data_dir);
             fail_entry(entry, i, nullptr);
         }
-    }
+    });
 }
 
 // The renames are only safe from a power cut once their directories are on
 // stable storage; then the journal can go. The swap itself is complete by
 // now, so a failure here is reported but nothing is undone.
 void finish_swap(journal_file& journal, const char* data_dir) {
-    journal_entry entry;
     directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_committed_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap || sync_directory_once(syncs, entry)) continue;
+    for_each_swap_entry(journal, read_committed_entry, [&syncs](const journal_entry& entry, std::int32_t) {
+        if (sync_directory_once(syncs, entry)) return;
         path_buffer reason;
         format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
         screen::show_message(reason.text, screen::message_show, 0);
         screen::show_message("The files were replaced, but a power cut could still undo it.",
                              screen::message_show_and_end, exit_failed);
-    }
+    });
     journal_close(journal);
     if (!journal_remove(data_dir)) {
         screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
@@ -249,11 +240,10 @@ void finish_swap(journal_file& journal, const char* data_dir) {
 
 void replace_files(run_state& run) {
     screen::show_message("Renaming files...", screen::message_show, 0);
-    screen::print_at(1, 4, screen::white, "Old File: ");
-    screen::print_at(1, 5, screen::white, "New File: ");
+    show_swap_rows();
 
     sync_new_files(run);
-    check_entries(run.journal);
+    check_before_swap(run.journal);
     // From the first delete on, the run goes to its end: a Ctrl+C between two
     // renames would leave the new EXTENDED.DAT beside old .DIR files. One
     // that came before, during the sync too, ends the run now.

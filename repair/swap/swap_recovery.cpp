@@ -8,7 +8,8 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
-#include "repair/swap/swap_steps.h"
+#include "repair/swap/directory_syncs.h"
+#include "repair/swap/swap_rows.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -66,38 +67,38 @@ constexpr const char journal_damaged[] = "The swap journal \"%s\" is damaged.";
     end_run_saying(format, journal.path.text, "No file has been touched.  Aborting...");
 }
 
-void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
+// Before anything is touched, an entry that cannot be read refuses the journal.
+void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_entry& entry) {
     if (!journal_read(journal, index, entry)) refuse_journal(journal, journal_damaged);
 }
 
 // Every entry readable, naming one pair in a known state; nothing is touched.
 void check_journal(journal_file& journal, const char* data_dir) {
-    journal_entry entry;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
+    for_each_swap_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
         if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
-        if (state_of(entry) != pair_state::unknown) continue;
+        if (state_of(entry) != pair_state::unknown) return;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
                        entry.live.text);
         screen::show_message(reason.text, screen::message_show, 0);
         refuse_journal(journal, "The swap journal \"%s\" was left as it is.");
-    }
+    });
 }
 
 [[noreturn]] void fail_rename(const journal_entry& entry) {
     end_run_saying("Unable to rename \"%s\" while finishing the swap.", entry.live.text, journal_stays);
 }
 
+// Every entry was read once already; renames may have been made since, so
+// the journal stays for the next run to try again.
+void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!journal_read(journal, index, entry))
+        end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
+}
+
 void finish_pairs(journal_file& journal) {
-    journal_entry entry;
     directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        // Every entry was read once already; renames may have been made since.
-        if (!journal_read(journal, i, entry))
-            end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
-        if (entry.kind != journal_kind::swap) continue;
+    for_each_swap_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
         const pair_state state = state_of(entry);
         if (state == pair_state::not_begun) {
             show_swap_paths(entry.live.text, entry.backup.text);
@@ -108,7 +109,7 @@ void finish_pairs(journal_file& journal) {
             if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry);
         }
         if (state == pair_state::unknown || !sync_directory_once(syncs, entry)) fail_rename(entry);
-    }
+    });
 }
 
 }  // namespace
@@ -123,8 +124,7 @@ void finish_interrupted_swap(const char* data_dir) {
     path_buffer final_path, draft_path;
     journal_paths(data_dir, final_path, draft_path);
     screen::show_message("Finishing the file swap of an interrupted run...", screen::message_show, 0);
-    screen::print_at(1, 4, screen::white, "Old File: ");
-    screen::print_at(1, 5, screen::white, "New File: ");
+    show_swap_rows();
     platform::hold_interrupts();
 
     journal_file journal;
