@@ -2,8 +2,8 @@
 
 #include "platform/file_services.h"
 #include "repair/board/area_walk.h"
-#include "repair/formats/text_buffer.h"
 #include "repair/formats/records.h"
+#include "repair/formats/text_buffer.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
 

@@ -1,12 +1,11 @@
 #include "repair/board/record_layout_probe.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/file_services.h"
 #include "repair/board/area_walk.h"
-#include "repair/io/checked_io.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
 
