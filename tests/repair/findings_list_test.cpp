@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "repair/findings_list.h"
+#include "repair/io/findings_list.h"
 
 namespace repair {
 namespace {
