@@ -51,11 +51,9 @@ void list_linked_file(findings_list& list, const char* path, int kind, const are
     }
     line.path = path;
     line.kind = finding_kind::linked;
-    const std::string hard = "hard, " + std::to_string(platform::link_count_of(path)) + " names";
-    if (kind == platform::link_symbolic)
-        line.detail = "symbolic";
-    else
-        line.detail = hard;
+    std::string detail = "symbolic";
+    if (kind == platform::link_hard) detail = "hard, " + std::to_string(platform::link_count_of(path)) + " names";
+    line.detail = detail;
     list_finding(list, line);
 }
 
