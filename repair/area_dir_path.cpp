@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "repair/pstring.h"
+#include "repair/run_failure.h"
 
 namespace repair {
 
@@ -21,6 +22,20 @@ path_buffer beside_dir(const path_buffer& dir_path, const char* extension) {
     path_buffer path = dir_path;
     replace_tail(path, std::strlen(path.text) - std::strlen(".DIR"), extension);
     return path;
+}
+
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
+    path_buffer directory = path;
+    const std::size_t name_offset = path_name_offset(path.text);
+    replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
+    if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
+}
+
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
+    char name[platform::search_name_size];
+    if (platform::disk_name_of(path.text, name, sizeof name) != 0) fail_reading(path.text);
+    on_disk = path;
+    replace_tail(on_disk, path_name_offset(path.text), name);
 }
 
 }  // namespace repair

@@ -22,6 +22,14 @@ const char* area_directory(area_record& area, const char* data_dir);
 // `dir_path` with its ".DIR" replaced.
 path_buffer beside_dir(const path_buffer& dir_path, const char* extension);
 
+// The stamp of the directory that holds the path's file; a failure is a
+// read error of the file.
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp);
+
+// The file's path with its name spelled as on disk; a failure is a read
+// error of the file.
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk);
+
 // Calls `visit(dir_path)` with the path of each area's .DIR, as the scan
 // opens it, in the order of FBASES.DAT (opened deny none, and closed when
 // every area was visited). For the passes that look at every .DIR before

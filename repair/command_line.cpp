@@ -59,6 +59,10 @@ bool is_check_argument(const char* argument) {
     return strcasecmp(argument, "--check") == 0 || strcasecmp(argument, "/CHECK") == 0;
 }
 
+bool is_undo_argument(const char* argument) {
+    return strcasecmp(argument, "--undo") == 0 || strcasecmp(argument, "/UNDO") == 0;
+}
+
 bool is_help_argument(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
            std::strcmp(argument, "/?") == 0;
@@ -73,10 +77,13 @@ command_line parse_command_line(int argc, char** argv) {
         if (is_help_argument(argument)) result.help = true;
         if (std::strcmp(argument, "--version") == 0) result.version = true;
         if (is_check_argument(argument)) result.check = true;
+        if (is_undo_argument(argument)) result.undo = true;
     }
     if (result.help) result.version = false;
+    if (result.check) result.undo = false;
     result.force = (argc > 1 && is_force_argument(argv[1])) ||
-                   (argc > 2 && is_check_argument(argv[1]) && is_force_argument(argv[2]));
+                   (argc > 2 && (is_check_argument(argv[1]) || is_undo_argument(argv[1])) &&
+                    is_force_argument(argv[2]));
     return result;
 }
 

@@ -10,14 +10,17 @@ namespace repair {
 struct command_line {
     bool force;    // run on an unknown Renegade version
     bool check;    // read and report only, write nothing
+    bool undo;     // put the board back as it was before the last repair
     bool help;     // print the usage text and end
     bool version;  // print the version line and end
 };
 
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
 // version; help wins over version. "--check" or "/CHECK" (any letter case)
-// anywhere asks for the check. The force argument (is_force_argument) counts
-// as the first argument, or as the second when the first is a check argument.
+// anywhere asks for the check, "--undo" or "/UNDO" (any letter case) for the
+// undo; the check wins over the undo, as it writes nothing. The force
+// argument (is_force_argument) counts as the first argument, or as the second
+// when the first is a check or undo argument.
 command_line parse_command_line(int argc, char** argv);
 
 // What the program does, its arguments, environment and exit codes.

@@ -47,28 +47,6 @@ void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry)
     if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
 }
 
-// Once the journal is committed and a rename may have been made, it stays
-// for the next run, which finishes the swap from it.
-[[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
-    end_run_saying("Error reading \"%s\".", journal.path.text,
-                   "The swap is not finished; the next run of VELTRASK finishes it.");
-}
-
-// Reads an entry of the committed journal, and once more through a fresh
-// open when that fails: a swap that cannot read its own journal can neither
-// go on nor be put back.
-bool read_committed(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (journal_read(journal, index, entry)) return true;
-    const std::int32_t count = journal.count;
-    const path_buffer path = journal.path;
-    journal_close(journal);
-    return journal_open(journal, path.text) && journal.count == count && journal_read(journal, index, entry);
-}
-
-void read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!read_committed(journal, index, entry)) fail_unfinished_swap(journal);
-}
-
 bool same_stamp(const char* path, const platform::file_stamp& expected) {
     platform::file_stamp now;
     return platform::file_stamp_of(path, &now) == 0 && now == expected;
@@ -137,17 +115,10 @@ void check_entries(journal_file& journal) {
 // swap passes through. So each deletion is on stable storage before the
 // commit too: after a power cut, a backup that comes back would do the same.
 void delete_old_backups(journal_file& journal) {
-    journal_entry entry;
-    directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
-        if (platform::file_access(entry.backup.text, platform::access_exists) != 0) continue;
-        platform::delete_file(entry.backup.text);
-        if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
-            fail_entry_naming(entry, i, "Cannot delete the old backup \"%s\"", entry.backup.text);
-        if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
-    }
+    delete_before_commit(journal, journal_kind::swap, &journal_entry::backup,
+                         [](const journal_entry& entry, std::int32_t index) {
+                             fail_entry_naming(entry, index, "Cannot delete the old backup \"%s\"", entry.backup.text);
+                         });
 }
 
 void report_not_restored(const journal_entry& entry) {
@@ -224,28 +195,6 @@ void swap_all(journal_file& journal, const char* data_dir) {
     }
 }
 
-// The renames are only safe from a power cut once their directories are on
-// stable storage; then the journal can go. The swap itself is complete by
-// now, so a failure here is reported but nothing is undone.
-void finish_swap(journal_file& journal, const char* data_dir) {
-    journal_entry entry;
-    directory_syncs syncs;
-    for (std::int32_t i = 0; i < journal.count; ++i) {
-        read_committed_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap || sync_directory_once(syncs, entry)) continue;
-        path_buffer reason;
-        format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
-        screen::show_message(reason.text, screen::message_show, 0);
-        screen::show_message("The files were replaced, but a power cut could still undo it.",
-                             screen::message_show_and_end, exit_failed);
-    }
-    journal_close(journal);
-    if (!journal_remove(data_dir)) {
-        screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
-                             screen::message_show_and_end, exit_failed);
-    }
-}
-
 }  // namespace
 
 void replace_files(run_state& run) {
@@ -263,7 +212,7 @@ void replace_files(run_state& run) {
     delete_old_backups(run.journal);
     journal_commit(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);
-    finish_swap(run.journal, run.data_dir);
+    finish_swap(run.journal, run.data_dir, journal_kind::swap);
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
     const int warning_lines = warn_of_block_limit(run);

@@ -14,6 +14,7 @@
 #include "repair/statistics.h"
 #include "repair/swap_journal.h"
 #include "repair/swap_recovery.h"
+#include "repair/undo_check.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -43,7 +44,7 @@ void show_count(const char* format, std::int32_t count) {
     screen::show_message(line.text, screen::message_show, 0);
 }
 
-void show_findings(const run_state& run) {
+void show_findings(const run_state& run, const undo_assessment* undo) {
     check_findings& findings = *run.findings;
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     if (run.version_forced)
@@ -66,6 +67,7 @@ void show_findings(const run_state& run) {
                    static_cast<long>(repaired_block_count(run)));
     screen::show_message(line.text, screen::message_show, 0);
     warn_of_block_limit(run);
+    if (undo != nullptr) show_undo_verdict(*undo);
     const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
     if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
     screen::show_message(verdict, screen::message_show, 0);
@@ -88,8 +90,11 @@ void note_block_reference(check_findings& findings, std::int32_t index) {
     }
 }
 
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size) {
-    if (live == nullptr || std::memcmp(written, live, size) != 0) findings.would_change = true;
+void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
+                    const char* file) {
+    if (live != nullptr && std::memcmp(written, live, size) == 0) return;
+    if (!findings.would_change) join_path(findings.first_difference, {file});
+    findings.would_change = true;
 }
 
 void run_check(run_state& run) {
@@ -99,12 +104,16 @@ void run_check(run_state& run) {
     findings.journal_left = interrupted_swap_exists(run);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
+    // Whether the last repair can be undone, unless a swap is half made. Its
+    // scans go first, so that the screen shows the check's own.
+    undo_assessment undo;
+    if (!findings.journal_left) undo = assess_undo(run);
     // Read only, so others may read it meanwhile.
     open_areas_and_descriptions(run, platform::deny_none);
     scan_areas(run);
     close_after_check(run);
     show_statistics(run);
-    show_findings(run);
+    show_findings(run, findings.journal_left ? nullptr : &undo);
     const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }

@@ -18,6 +18,7 @@
 #include "repair/run_failure.h"
 #include "repair/run_state.h"
 #include "repair/swap_recovery.h"
+#include "repair/undo_run.h"
 #include "repair/version_gate.h"
 #include "screen/screen.h"
 
@@ -134,14 +135,14 @@ void close_data_files(run_state& run) {
 
 }  // namespace
 
-void open_areas_and_descriptions(run_state& run, int extended_sharing) {
+void open_areas_and_descriptions(run_state& run, int extended_sharing, const char* extended_name) {
     path_buffer path;
     join_path(path, {run.data_dir, "FBASES.DAT"});
     run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
     // A partial record at the end does not count.
     run.area_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_length(run.fbases, path.text)) /
                                                area_record_size);
-    join_path(path, {run.data_dir, "extended.dat"});
+    join_path(path, {run.data_dir, extended_name});
     run.extended = open_or_fail(path.text, "rb", extended_sharing);
 }
 
@@ -159,6 +160,7 @@ void run(int argc, char** argv) {
     refuse_linked_files(state);
     choose_record_layout(state);
     remove_stale_draft(state.data_dir);
+    if (arguments.undo) undo_last_repair(state);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

@@ -9,6 +9,7 @@
 #include "repair/run_failure.h"
 #include "repair/swap_journal.h"
 #include "repair/swap_steps.h"
+#include "repair/undo_swap.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -75,9 +76,11 @@ void check_journal(journal_file& journal, const char* data_dir) {
     journal_entry entry;
     for (std::int32_t i = 0; i < journal.count; ++i) {
         read_entry(journal, i, entry);
-        if (entry.kind != journal_kind::swap) continue;
+        if (entry.kind == journal_kind::check_only) continue;
         if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
-        if (state_of(entry) != pair_state::unknown) continue;
+        if (entry.kind == journal_kind::undo_swap ? undo_steps_made(entry) != undo_state_unknown
+                                                  : state_of(entry) != pair_state::unknown)
+            continue;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
                        entry.live.text);
@@ -90,13 +93,26 @@ void check_journal(journal_file& journal, const char* data_dir) {
     end_run_saying("Unable to rename \"%s\" while finishing the swap.", entry.live.text, journal_stays);
 }
 
+// Every entry was read once already; renames may have been made since.
+void read_again(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!journal_read(journal, index, entry))
+        end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
+}
+
+// An undo's pair goes forward from the steps it made.
+void finish_undo_pair(const journal_entry& entry, directory_syncs& syncs) {
+    const int made = undo_steps_made(entry);
+    if (made == undo_state_unknown || undo_steps_forward(entry, made) != undo_steps ||
+        !sync_directory_once(syncs, entry))
+        fail_rename(entry);
+}
+
 void finish_pairs(journal_file& journal) {
     journal_entry entry;
     directory_syncs syncs;
     for (std::int32_t i = 0; i < journal.count; ++i) {
-        // Every entry was read once already; renames may have been made since.
-        if (!journal_read(journal, i, entry))
-            end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
+        read_again(journal, i, entry);
+        if (entry.kind == journal_kind::undo_swap) finish_undo_pair(entry, syncs);
         if (entry.kind != journal_kind::swap) continue;
         const pair_state state = state_of(entry);
         if (state == pair_state::not_begun) {
@@ -130,11 +146,20 @@ void finish_interrupted_swap(const run_state& run) {
     journal_file journal;
     if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
     check_journal(journal, run.data_dir);
+    journal_entry first;
+    read_again(journal, 0, first);
+    const bool undo = first.kind == journal_kind::undo_swap;
     finish_pairs(journal);
     journal_close(journal);
     if (!journal_remove(run.data_dir)) {
         screen::show_message("The swap was finished, but its journal could not be deleted.",
                              screen::message_show_and_end, exit_failed);
+    }
+    if (undo) {
+        screen::show_message("An interrupted undo was completed: the board is as before the last repair.",
+                             screen::message_show, 0);
+        screen::show_message("The repaired files are its backups now.", screen::message_show, 0);
+        screen::quit_at_row(exit_completed, 14);
     }
     screen::show_message("An interrupted replacement was completed; its backups were kept.", screen::message_show,
                          0);
