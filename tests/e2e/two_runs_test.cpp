@@ -19,6 +19,7 @@
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/stopped_run.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 namespace {
@@ -92,13 +93,14 @@ protected:
         return request;
     }
 
-    // While the first run is stopped: a repair and a check of either build
-    // are turned away.
+    // While the first run is stopped: a repair, a check and an undo of either
+    // build are turned away.
     void expect_every_second_run_turned_away() const {
         const sample::file_tree before = read_tree(bbs_.root);
         for (const veltrask_build& build : veltrask_builds) {
             expect_turned_away(run_repair(build, bbs_), bbs_, before, std::string(build.name) + " repair");
             expect_turned_away(run_check(build, bbs_), bbs_, before, std::string(build.name) + " check");
+            expect_turned_away(run_undo(build, bbs_), bbs_, before, std::string(build.name) + " undo");
         }
     }
 
@@ -150,6 +152,28 @@ TEST_F(two_runs, a_second_run_while_a_journal_is_finished_ends_with_5_and_the_fi
     EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe();
     EXPECT_GE(row_containing(*screen_after(result), finished_notice), 0) << screen_dump(*screen_after(result));
     EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+}
+
+// An undo holds the board as a repair does: stopped after its commit and
+// among its renames, it turns every second run away, and once let go it
+// completes.
+TEST_F(two_runs, a_second_run_beside_an_undo_ends_with_5_and_the_undo_completes) {
+    ASSERT_EQ(strace_problem(), "");
+    expect_complete_run(run_repair(dos_build, bbs_), bbs_, expectation_);
+    const pristine_copy repaired(bbs_, temp_.path() / "repaired");
+    const undo_recovery undo(bbs_, expectation_);
+    for (const int call : {1, 3}) {
+        SCOPED_TRACE("stopped after renameat2 #" + std::to_string(call));
+        repaired.restore();
+        traced_request request = stopping_at(dos_build, "renameat2", call);
+        request.arguments = {"--undo"};
+        stopped_run first(request, log("first"));
+        ASSERT_TRUE(first.wait_until_stopped());
+        expect_every_second_run_turned_away();
+        const pty_result result = first.resume();
+        EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe();
+        EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs_.root)), IsEmpty());
+    }
 }
 
 // Checks share the board with each other, never with a repair.
