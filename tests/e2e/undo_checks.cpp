@@ -17,6 +17,11 @@ pty_result run_undo(const veltrask_build& build, const sample::sample_bbs& bbs) 
     return run_veltrask(build, run_in(bbs.root).path(repair_host_path).arguments({"--undo"}));
 }
 
+void repair_before_undo(const sample::sample_bbs& bbs) {
+    const pty_result repair = run_repair(veltrask_builds[0], bbs);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 0) << "the repair before the undo: " << repair.describe();
+}
+
 sample::file_tree undone_tree(const sample::sample_bbs& bbs, const sample::file_tree& repaired) {
     sample::file_tree tree = repaired;
     std::swap(tree.at(bbs.extended_file), tree.at(bbs.extended_old_file));

@@ -19,6 +19,10 @@ inline constexpr char undo_finished_notice[] =
 // Runs the build with --undo in the tree's root.
 pty_result run_undo(const veltrask_build& build, const sample::sample_bbs& bbs);
 
+// Repairs the board with the DOS build, so that an undo has a repair to
+// undo; a run that does not complete is a test failure.
+void repair_before_undo(const sample::sample_bbs& bbs);
+
 // The tree an undo leaves after the repair that made `repaired`: EXTENDED.DAT
 // and each non-empty .DIR swapped with its backup, everything else as it is.
 sample::file_tree undone_tree(const sample::sample_bbs& bbs, const sample::file_tree& repaired);
