@@ -319,7 +319,7 @@ TEST_P(windows_run, help_and_version_print_on_standard_output_and_touch_nothing)
             EXPECT_EQ(text, std::string("VELTRASK v1.00") + GetParam().letter + "\r\n");
         } else {
             EXPECT_THAT(text, StartsWith("VELTRASK repairs the extended file descriptions of a Renegade BBS.\r\n"));
-            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check] [//F]\r\n"));
+            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check | --undo] [//F]\r\n"));
         }
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
