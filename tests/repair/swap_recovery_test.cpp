@@ -234,6 +234,16 @@ protected:
         EXPECT_EQ(differences(before, sample::read_tree(root_)), "");
     }
 
+    // From the kept copy, a change that leaves a pair in no state its swap
+    // passes through: the finishing is refused, naming the pair's live file.
+    void expect_refused_after(const char* name, const std::string& live_shown, const std::function<void()>& change) {
+        SCOPED_TRACE(name);
+        put_back();
+        change();
+        expect_refused("was left as it is.");
+        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + live_shown + "\"")) << screen_text();
+    }
+
     fs::path root_;
     fs::path copy_;
     fs::path previous_directory_;
@@ -398,13 +408,7 @@ TEST_F(SwapRecovery, APairInNoKnownStateIsRefusedAndNothingTouched) {
     run_killed(rename);
     ASSERT_TRUE(exists(half_done.old_file) && !exists(half_done.dir_file)) << "the first area's pair is half done";
     keep_copy();
-    for (const state_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        put_back();
-        c.change();
-        expect_refused("was left as it is.");
-        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + c.area.dir_file + "\"")) << screen_text();
-    }
+    for (const state_case& c : cases) expect_refused_after(c.name, c.area.dir_file, c.change);
 }
 
 // An undo's pair is told by which of its names are there and by what the
@@ -437,13 +441,7 @@ TEST_F(SwapRecovery, AnUndoPairInNoKnownStateIsRefusedAndNothingTouched) {
          [&] { fs::copy_file(root_ / not_begun.old_file, root_ / not_begun.dir_file, fs::copy_options::overwrite_existing); }},
     };
     keep_copy();
-    for (const state_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        put_back();
-        c.change();
-        expect_refused("was left as it is.");
-        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + c.shown + "\"")) << screen_text();
-    }
+    for (const state_case& c : cases) expect_refused_after(c.name, c.shown, c.change);
     put_back();
     EXPECT_EQ(run_here(), 0) << screen_text();
     EXPECT_TRUE(screen_shows("An interrupted undo was completed")) << screen_text();
