@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/file_services.h"
+#include "repair/area_dir_path.h"
 #include "repair/area_scan.h"
 #include "repair/compared_file.h"
 #include "repair/data_files.h"
@@ -41,6 +42,27 @@ bool compared_files_match(const run_state& run, const check_sources& sources, pa
 
 bool missing(const path_buffer& path) { return platform::file_access(path.text, platform::access_exists) != 0; }
 
+bool linked(const path_buffer& path) {
+    const int kind = platform::link_kind_of(path.text);
+    return kind == platform::link_symbolic || kind == platform::link_hard;
+}
+
+// A backup that is a link would put the link in its live file's place:
+// extended.old, and the .OLD of each .DIR that holds something. False, with
+// `file` naming the first, when there is one.
+bool backups_unlinked(const run_state& run, path_buffer& file) {
+    join_path(file, {run.data_dir, "extended.old"});
+    if (linked(file)) return false;
+    bool unlinked = true;
+    for_each_area_dir(run.data_dir, [&](const path_buffer& dir_path) {
+        platform::file_stamp live;
+        if (!unlinked || platform::file_stamp_of(dir_path.text, &live) != 0 || live.size == 0) return;
+        file = beside_dir(dir_path, ".OLD");
+        unlinked = !linked(file);
+    });
+    return unlinked;
+}
+
 }  // namespace
 
 undo_assessment assess_undo(const run_state& run) {
@@ -56,7 +78,7 @@ undo_assessment assess_undo(const run_state& run) {
         return result;
     }
     if (compared_files_match(run, backups_against_live, result.file)) {
-        result.verdict = undo_verdict::possible;
+        result.verdict = backups_unlinked(run, result.file) ? undo_verdict::possible : undo_verdict::linked_backup;
         return result;
     }
     result.verdict = missing(result.file) ? undo_verdict::no_backup : undo_verdict::changed;
@@ -75,6 +97,9 @@ void show_undo_verdict(const undo_assessment& assessment) {
             break;
         case undo_verdict::changed:
             format_message(line, "The last repair cannot be undone: \"%s\" has changed.", assessment.file.text);
+            break;
+        case undo_verdict::linked_backup:
+            format_message(line, "The last repair cannot be undone: \"%s\" is a link.", assessment.file.text);
             break;
     }
     screen::show_message(line.text, screen::message_show, 0);

@@ -19,6 +19,7 @@ enum class undo_verdict {
     nothing_to_undo, // every backup is what a repair of its live file makes
     no_backup,       // `file` is missing: extended.old, or the .OLD of a non-empty .DIR
     changed,         // `file` is the first that is not what a repair of its backup makes
+    linked_backup,   // `file`, a backup to put back, is a symbolic link or has other names
 };
 
 struct undo_assessment {

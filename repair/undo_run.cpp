@@ -45,20 +45,7 @@ platform::file_stamp stamp_if_there(const path_buffer& path) {
     return stamp;
 }
 
-// A backup that is a link would put the link in the live file's place.
-void refuse_linked_backup(const path_buffer& backup) {
-    const int kind = platform::link_kind_of(backup.text);
-    if (kind != platform::link_symbolic && kind != platform::link_hard) return;
-    path_buffer line;
-    format_message(line, kind == platform::link_symbolic ? "\"%s\" is a symbolic link." : "\"%s\" has other names (hard links).",
-                   backup.text);
-    screen::show_message(line.text, screen::message_show, 0);
-    end_run_saying("%s", "Putting it back would put a link in the live file's place: give it one plain name.",
-                   nothing_touched);
-}
-
 pair_stamps stamp_pair(const path_buffer& live, const path_buffer& backup) {
-    refuse_linked_backup(backup);
     return {stamp_if_there(live), stamp_if_there(backup)};
 }
 
@@ -94,6 +81,15 @@ void refuse_unless_possible(const undo_assessment& assessment) {
             format_message(line, "\"%s\" is not what a repair of its backup makes.", assessment.file.text);
             screen::show_message(line.text, screen::message_show, 0);
             screen::show_message("Undoing the repair would lose that change.", screen::message_show, 0);
+            break;
+        case undo_verdict::linked_backup:
+            format_message(line, platform::link_kind_of(assessment.file.text) == platform::link_symbolic
+                                     ? "\"%s\" is a symbolic link."
+                                     : "\"%s\" has other names (hard links).",
+                           assessment.file.text);
+            screen::show_message(line.text, screen::message_show, 0);
+            screen::show_message("Putting it back would put a link in the live file's place: give it one plain name.",
+                                 screen::message_show, 0);
             break;
     }
     screen::show_message(nothing_touched, screen::message_show_and_end, exit_failed);
@@ -162,7 +158,7 @@ void read_entry(journal_file& journal, std::int32_t index, journal_entry& entry)
 }
 
 // As late as it can be known: every file is as the undo found it before it
-// read it, and each live file that is swapped has one name.
+// read it, and each file that is swapped has one name.
 void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
     path_buffer fbases;
     join_path(fbases, {run.data_dir, "FBASES.DAT"});
@@ -173,9 +169,10 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
         if (stamp_if_there(entry.live_on_disk) != entry.stamp) fail_changed(entry.live.text);
         if (entry.kind != journal_kind::undo_swap) continue;
         if (stamp_if_there(entry.backup) != entry.fresh_stamp) fail_changed(entry.backup.text);
-        if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single) {
+        for (const path_buffer* file : {&entry.live_on_disk, &entry.backup}) {
+            if (platform::link_kind_of(file->text) == platform::link_single) continue;
             path_buffer reason;
-            format_message(reason, "Linked during the run: \"%s\"", entry.live.text);
+            format_message(reason, "Linked during the run: \"%s\"", file == &entry.backup ? entry.backup.text : entry.live.text);
             end_before_replacing(reason.text);
         }
     }

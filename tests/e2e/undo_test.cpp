@@ -136,6 +136,14 @@ TEST_P(undo_run, is_refused_with_nothing_touched_after_a_change_since_the_repair
              bbs.files.erase(area.old_file);
          },
          {"The last repair cannot be undone: \"" + area_path(bbs_, area, ".OLD") + "\" is missing."}},
+        {"a .OLD that is a symbolic link",
+         [&](sample::sample_bbs& bbs) {
+             const fs::path old = bbs.path_of(area.old_file);
+             fs::rename(old, old.string() + "-saved");
+             fs::create_symlink(old.filename().string() + "-saved", old);
+         },
+         {"\"" + area_path(bbs_, area, ".OLD") + "\" is a symbolic link.",
+          "Putting it back would put a link in the live file's place: give it one plain name."}},
         {"extended.old missing",
          [&](sample::sample_bbs& bbs) {
              fs::remove(bbs.path_of(bbs.extended_old_file));
@@ -164,8 +172,7 @@ TEST_P(undo_run, is_refused_with_nothing_touched_after_a_change_since_the_repair
         EXPECT_TRUE(shows(check, "The last repair cannot be undone:") || shows(check, changed))
             << screen_dump(*screen_after(check));
         // Put back for the next case.
-        for (const auto& [path, content] : changed_tree)
-            if (repaired.count(path) == 0) fs::remove(board.path_of(path));
+        for (const auto& [path, content] : changed_tree) fs::remove(board.path_of(path));
     }
 }
 
