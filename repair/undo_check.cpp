@@ -90,10 +90,10 @@ void show_undo_verdict(const undo_assessment& assessment) {
     switch (assessment.verdict) {
         case undo_verdict::possible: join_path(line, {"The last repair can be undone (veltrask --undo)."}); break;
         case undo_verdict::nothing_to_undo:
-            join_path(line, {"Nothing to undo: the backups are what a repair of the live files makes."});
+            join_path(line, {nothing_to_undo_text});
             break;
         case undo_verdict::no_backup:
-            format_message(line, "The last repair cannot be undone: \"%s\" is missing.", assessment.file.text);
+            format_message(line, backup_missing_format, assessment.file.text);
             break;
         case undo_verdict::changed:
             format_message(line, "The last repair cannot be undone: \"%s\" has changed.", assessment.file.text);

@@ -22,6 +22,10 @@ enum class undo_verdict {
     linked_backup,   // `file`, a backup to put back, is a symbolic link or has other names
 };
 
+// The texts of the verdicts that the check and the undo both show.
+inline constexpr char nothing_to_undo_text[] = "Nothing to undo: the backups are what a repair of the live files makes.";
+inline constexpr char backup_missing_format[] = "The last repair cannot be undone: \"%s\" is missing.";
+
 struct undo_assessment {
     undo_verdict verdict = undo_verdict::possible;
     path_buffer file;

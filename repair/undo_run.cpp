@@ -69,11 +69,11 @@ void refuse_unless_possible(const undo_assessment& assessment) {
     switch (assessment.verdict) {
         case undo_verdict::possible: return;
         case undo_verdict::nothing_to_undo:
-            screen::show_message("Nothing to undo: the backups are what a repair of the live files makes.",
+            screen::show_message(nothing_to_undo_text,
                                  screen::message_show, 0);
             break;
         case undo_verdict::no_backup:
-            format_message(line, "The last repair cannot be undone: \"%s\" is missing.", assessment.file.text);
+            format_message(line, backup_missing_format, assessment.file.text);
             screen::show_message(line.text, screen::message_show, 0);
             break;
         case undo_verdict::changed:
@@ -119,7 +119,10 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     entry.fresh_stamp = stamps.backup;
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
-    if (!find_content_mark(entry.live_on_disk.text, entry.backup.text, entry.mark)) fail_reading(entry.backup.text);
+    // Files of two sizes are told apart by their sizes.
+    if (stamps.live.size == stamps.backup.size &&
+        !find_content_mark(entry.live_on_disk.text, entry.backup.text, entry.mark))
+        fail_reading(entry.backup.text);
     journal_append(journal, entry);
 }
 

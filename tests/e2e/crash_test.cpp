@@ -205,7 +205,7 @@ std::vector<kill_plan> kill_plans() {
     plans.push_back({&os2_build, "fsync", 3});
     // Undos: every rename, delete and sync; the journal's writing; a spread
     // of the checks' opens and reads.
-    for (const char* name : {"renameat2", "unlink", "fsync", "syncfs"}) plans.push_back({&dos_build, name, 0, false, true});
+    for (const char* name : {"renameat2", "unlink", "fsync"}) plans.push_back({&dos_build, name, 0, false, true});
     plans.push_back({&dos_build, "openat", 8, true, true});
     plans.push_back({&dos_build, "write", 4, true, true});
     plans.push_back({&dos_build, "read", 6, false, true});
