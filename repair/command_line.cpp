@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "repair/version_gate.h"
 
@@ -36,11 +37,11 @@ constexpr const char usage_text[] =
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
     "                        second after the check or undo argument\n"
-    "  --check, /CHECK       read and report, write nothing: exit 0 when there is\n"
-    "                        nothing to repair, 1 when a repair would change\n"
-    "                        something\n"
-    "  --undo, /UNDO         put the board back as it was before the last repair:\n"
-    "                        EXTENDED.DAT and each .DIR swapped with its backup\n"
+    "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
+    "  /check, //check       nothing to repair, 1 when a repair would change\n"
+    "                        something (any letter case, as the force argument)\n"
+    "  --undo, -undo,        put the board back as it was before the last repair:\n"
+    "  /undo, //undo         EXTENDED.DAT and each .DIR swapped with its backup\n"
     "                        (extended.old, the .OLD beside it), only while the\n"
     "                        live files are still what that repair made of them;\n"
     "                        else, or when it was undone already, exit 255 with\n"
@@ -54,6 +55,11 @@ constexpr const char usage_text[] =
     "                        of directories separated by ';' or ':'\n"
     "  VELTRASK_DRIVE_X      the host folder for DOS drive X: (any letter) in the\n"
     "                        paths RENEGADE.DAT and FBASES.DAT hold\n"
+    "  TERM                  \"dumb\" or empty: the screen is not drawn; the final\n"
+    "                        screen goes to standard error as text, as with no\n"
+    "                        terminal, after a line with the run's start (local\n"
+    "                        time, ISO 8601) and the version\n"
+    "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
     "\n"
     "Exit codes:\n"
     "  0    the repair or the undo completed, or the check found nothing to repair\n"
@@ -61,13 +67,19 @@ constexpr const char usage_text[] =
     "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
-bool is_check_argument(const char* argument) {
-    return strcasecmp(argument, "--check") == 0 || strcasecmp(argument, "/CHECK") == 0;
+// The forms the force argument has, in any letter case, so that a mistyped
+// check or undo never repairs: "--word", "-word", "/word" and "//word".
+bool is_form_of(const char* argument, const char* word) {
+    for (const char* prefix : {"--", "-", "/", "//"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (std::strncmp(argument, prefix, length) == 0 && strcasecmp(argument + length, word) == 0) return true;
+    }
+    return false;
 }
 
-bool is_undo_argument(const char* argument) {
-    return strcasecmp(argument, "--undo") == 0 || strcasecmp(argument, "/UNDO") == 0;
-}
+bool is_check_argument(const char* argument) { return is_form_of(argument, "check"); }
+
+bool is_undo_argument(const char* argument) { return is_form_of(argument, "undo"); }
 
 bool is_help_argument(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
@@ -95,8 +107,14 @@ command_line parse_command_line(int argc, char** argv) {
 
 void print_usage(std::FILE* out) { std::fputs(usage_text, out); }
 
+void format_version(char (&text)[version_text_size], char build_letter) {
+    std::snprintf(text, sizeof text, "VELTRASK %s%c", program_version, build_letter);
+}
+
 void print_version(std::FILE* out, char build_letter) {
-    std::fprintf(out, "VELTRASK %s%c\n", program_version, build_letter);
+    char text[version_text_size];
+    format_version(text, build_letter);
+    std::fprintf(out, "%s\n", text);
 }
 
 }  // namespace repair

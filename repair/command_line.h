@@ -16,17 +16,21 @@ struct command_line {
 };
 
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
-// version; help wins over version. "--check" or "/CHECK" (any letter case)
-// anywhere asks for the check, "--undo" or "/UNDO" (any letter case) for the
-// undo; the check wins over the undo, as it writes nothing. The force
-// argument (is_force_argument) counts as the first argument, or as the second
-// when the first is a check or undo argument.
+// version; help wins over version. "--check", "-check", "/check" or
+// "//check" (any letter case) anywhere asks for the check, the same four
+// forms of "undo" for the undo; the check wins over the undo, as it writes
+// nothing. The force argument (is_force_argument) counts as the first
+// argument, or as the second when the first is a check or undo argument.
 command_line parse_command_line(int argc, char** argv);
 
 // What the program does, its arguments, environment and exit codes.
 void print_usage(std::FILE* out);
 
 // "VELTRASK v1.00D": the name, the version and the build letter.
+inline constexpr int version_text_size = 32;
+void format_version(char (&text)[version_text_size], char build_letter);
+
+// The version text and a line end.
 void print_version(std::FILE* out, char build_letter);
 
 }  // namespace repair

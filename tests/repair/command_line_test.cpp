@@ -38,7 +38,16 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
         {{"X", "--check", "//F"}, false, true, false, false},
         {{"--Check"}, false, true, false, false},
         {{"X", "/CHECK"}, false, true, false, false},
-        {{"-check"}, false, false, false, false},
+        {{"-check"}, false, true, false, false},              // the force argument's forms...
+        {{"-CHECK"}, false, true, false, false},
+        {{"//check"}, false, true, false, false},
+        {{"//ChEcK"}, false, true, false, false},
+        {{"-check", "-F"}, true, true, false, false},
+        {{"//CHECK", "//F"}, true, true, false, false},
+        {{"---check"}, false, false, false, false},           // ...and no others
+        {{"check"}, false, false, false, false},
+        {{"///check"}, false, false, false, false},
+        {{"/checks"}, false, false, false, false},
         {{"--help"}, false, false, true, false},
         {{"-h"}, false, false, true, false},
         {{"/?"}, false, false, true, false},
@@ -60,8 +69,8 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
     }
 }
 
-// The undo in either spelling and any letter case; the check, which writes
-// nothing, wins over it; the force argument may follow it.
+// The undo in the four forms of the check, in any letter case; the check,
+// which writes nothing, wins over it; the force argument may follow it.
 TEST(command_line, undo_arguments_ask_for_the_undo) {
     struct undo_case {
         std::vector<std::string> arguments;
@@ -75,8 +84,10 @@ TEST(command_line, undo_arguments_ask_for_the_undo) {
         {{"//f", "/undo"}, true, false, true},
         {{"--undo", "X", "//F"}, true, false, false},
         {{"--undo", "--check"}, false, true, false},
-        {{"-undo"}, false, false, false},
+        {{"-undo"}, true, false, false},
+        {{"//UNDO", "//F"}, true, false, true},
         {{"/UNDONE"}, false, false, false},
+        {{"---undo"}, false, false, false},
     };
     for (const undo_case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
