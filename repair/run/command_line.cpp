@@ -12,7 +12,7 @@ namespace {
 constexpr const char usage_text[] =
     "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
     "\n"
-    "Usage: veltrask [--check] [//F]\n"
+    "Usage: veltrask [--check | --undo] [//F]\n"
     "       veltrask --check --list [//F] > findings.txt\n"
     "       veltrask --help | --version\n"
     "\n"
@@ -33,13 +33,19 @@ constexpr const char usage_text[] =
     "                        file records the .DIR files show: 146 bytes, or\n"
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
-    "                        one after the check and list arguments\n"
+    "                        one after the check, list or undo arguments\n"
     "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
     "  /check, //check       nothing to repair, 1 when a repair would change\n"
     "                        something (any letter case, as the force argument)\n"
     "  --list, -list,        with the check: after its screen, one line for each\n"
     "  /list, //list         finding on standard output, tab-separated: area,\n"
     "                        area name, path, record, file name, finding, detail\n"
+    "  --undo, -undo,        put the board back as it was before the last repair:\n"
+    "  /undo, //undo         EXTENDED.DAT and each .DIR swapped with its backup\n"
+    "                        (extended.old, the .OLD beside it), only while the\n"
+    "                        live files are still what that repair made of them;\n"
+    "                        else, or when it was undone already, exit 255 with\n"
+    "                        nothing touched. A repair afterwards redoes it\n"
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
@@ -56,31 +62,33 @@ constexpr const char usage_text[] =
     "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
     "\n"
     "Exit codes:\n"
-    "  0    the repair completed, or the check found nothing to repair\n"
+    "  0    the repair or the undo completed, or the check found nothing to repair\n"
     "  1    the check found something a repair would change, or a linked file\n"
     "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
-// `name` in the forms the force argument has (--, -, // or / before it, any
-// letter case), so that a mistyped check or list never repairs.
-bool is_switch(const char* argument, const char* name) {
-    for (const char* prefix : {"--", "-", "//", "/"}) {
+// The forms the force argument has, in any letter case, so that a mistyped
+// check, list or undo never repairs: "--word", "-word", "/word" and "//word".
+bool is_form_of(const char* argument, const char* word) {
+    for (const char* prefix : {"--", "-", "/", "//"}) {
         const std::size_t length = std::strlen(prefix);
-        if (std::strncmp(argument, prefix, length) == 0 && strcasecmp(argument + length, name) == 0) return true;
+        if (std::strncmp(argument, prefix, length) == 0 && strcasecmp(argument + length, word) == 0) return true;
     }
     return false;
 }
 
-bool is_check_argument(const char* argument) { return is_switch(argument, "check"); }
+bool is_check_argument(const char* argument) { return is_form_of(argument, "check"); }
 
-bool is_list_argument(const char* argument) { return is_switch(argument, "list"); }
+bool is_undo_argument(const char* argument) { return is_form_of(argument, "undo"); }
 
-// The check and the list arguments may stand before the force argument, in
-// either order.
+bool is_list_argument(const char* argument) { return is_form_of(argument, "list"); }
+
+// The check, list and undo arguments may stand before the force argument,
+// in any order.
 bool is_force_position(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (is_force_argument(argv[i])) return true;
-        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i])) return false;
+        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i]) && !is_undo_argument(argv[i])) return false;
     }
     return false;
 }
@@ -107,8 +115,10 @@ command_line parse_command_line(int argc, char** argv) {
         if (std::strcmp(argument, "--version") == 0) result.version = true;
         if (is_check_argument(argument)) result.check = true;
         if (is_list_argument(argument)) result.list = true;
+        if (is_undo_argument(argument)) result.undo = true;
     }
     if (result.help) result.version = false;
+    if (result.check) result.undo = false;
     result.force = is_force_position(argc, argv);
     return result;
 }

@@ -37,8 +37,11 @@ std::string first_holder_of(const check_findings& findings, std::int32_t index) 
     return "area " + std::to_string(area) + " record " + std::to_string(ordinal - *(after - 1) + 1);
 }
 
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size) {
-    if (live == nullptr || std::memcmp(written, live, size) != 0) findings.would_change = true;
+void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
+                    const char* file) {
+    if (live != nullptr && std::memcmp(written, live, size) == 0) return;
+    if (!findings.would_change) join_path(findings.first_difference, {file});
+    findings.would_change = true;
 }
 
 }  // namespace repair

@@ -335,11 +335,12 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_fail
 
     const fs::path out = temp.path() / "out.txt";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--list"}, std::vector<std::string>{"//F", "/LIST"}}) {
+         {std::vector<std::string>{"--list"}, std::vector<std::string>{"//F", "/LIST"},
+          std::vector<std::string>{"--undo", "-list"}}) {
         SCOPED_TRACE(arguments.back());
         const pty_result refused = run_listing(GetParam(), bbs, arguments, out);
         EXPECT_TRUE(refused.exited && refused.exit_code == 255) << refused.describe();
-        EXPECT_THAT(refused.terminal, HasSubstr("Usage: veltrask [--check] [//F]"));
+        EXPECT_THAT(refused.terminal, HasSubstr("veltrask --check --list [//F] > findings.txt"));
         EXPECT_EQ(text_of(out), "");
     }
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());

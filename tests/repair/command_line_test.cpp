@@ -69,30 +69,44 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
     }
 }
 
-// The list in any letter case, and the force argument after the check and
-// list arguments in either order.
-TEST(command_line, list_asks_for_the_list_and_the_force_may_follow_it) {
-    struct list_case {
+// The list and the undo in the four forms of the check, in any letter case;
+// the check, which writes nothing, wins over the undo; the force argument
+// may follow the check, list and undo arguments in any order.
+TEST(command_line, list_and_undo_arguments_ask_for_them_and_the_force_may_follow_them) {
+    struct switch_case {
         std::vector<std::string> arguments;
-        bool list, check, force;
+        bool list, undo, check, force;
     };
-    const list_case cases[] = {
-        {{"--check", "--list"}, true, true, false},
-        {{"/list", "/CHECK"}, true, true, false},
-        {{"--LIST"}, true, false, false},
-        {{"--check", "--list", "//F"}, true, true, true},
-        {{"--list", "--check", "/f"}, true, true, true},
-        {{"--list", "//F", "--check"}, true, true, true},
-        {{"//F", "--list", "--check"}, true, true, true},
-        {{"--list", "X", "//F"}, true, false, false},
-        {{"-list"}, true, false, false},
-        {{"//LIST", "-Check"}, true, true, false},
-        {{"--lists", "list", "///list", "---list"}, false, false, false},
+    const switch_case cases[] = {
+        // arguments                                 list   undo   check  force
+        {{"--check", "--list"}, true, false, true, false},
+        {{"/list", "/CHECK"}, true, false, true, false},
+        {{"--LIST"}, true, false, false, false},
+        {{"--check", "--list", "//F"}, true, false, true, true},
+        {{"--list", "--check", "/f"}, true, false, true, true},
+        {{"--list", "//F", "--check"}, true, false, true, true},
+        {{"//F", "--list", "--check"}, true, false, true, true},
+        {{"--list", "X", "//F"}, true, false, false, false},
+        {{"-list"}, true, false, false, false},
+        {{"//LIST", "-Check"}, true, false, true, false},
+        {{"--lists", "list", "///list", "---list"}, false, false, false, false},
+        {{"--undo"}, false, true, false, false},
+        {{"/UNDO"}, false, true, false, false},
+        {{"X", "/Undo"}, false, true, false, false},
+        {{"--UNDO", "//F"}, false, true, false, true},
+        {{"//f", "/undo"}, false, true, false, true},
+        {{"--undo", "X", "//F"}, false, true, false, false},
+        {{"--undo", "--check"}, false, false, true, false},
+        {{"-undo"}, false, true, false, false},
+        {{"//UNDO", "//F"}, false, true, false, true},
+        {{"/UNDONE"}, false, false, false, false},
+        {{"---undo"}, false, false, false, false},
     };
-    for (const list_case& c : cases) {
+    for (const switch_case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const command_line result = parse(c.arguments);
         EXPECT_EQ(result.list, c.list);
+        EXPECT_EQ(result.undo, c.undo);
         EXPECT_EQ(result.check, c.check);
         EXPECT_EQ(result.force, c.force);
     }
