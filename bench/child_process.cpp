@@ -90,6 +90,13 @@ started_child start_under_terminal(const std::string& program, const std::vector
     const std::string folder = directory.string();
     std::vector<std::string> command = command_of(program, arguments);
     const std::vector<char*> argv = argv_of(command);
+    // A terminal that is drawn on, whatever TERM the benchmark was started
+    // with: TERM=dumb or none would leave the screen undrawn. Made before the
+    // fork, as the child may only make system calls.
+    std::vector<std::string> environment = {"TERM=xterm"};
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "TERM=", 5) != 0) environment.push_back(*entry);
+    const std::vector<char*> envp = argv_of(environment);
     exec_barrier barrier;
     winsize size{};
     size.ws_row = 25;
@@ -99,7 +106,7 @@ started_child start_under_terminal(const std::string& program, const std::vector
     if (child < 0) fail("forkpty");
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) barrier.child_failed();
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         barrier.child_failed();
     }
     set_current_child(child);

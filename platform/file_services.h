@@ -49,7 +49,7 @@ struct failure {
 
 // The cause of the last failed operation of these services: open_shared,
 // the stream operations, file_stamp_of, sync_file, disk_name_of, the
-// file-system watch, sync_directory_of, lock_directory, rename_file,
+// file-system watch, sync_directory_of, lock_byte, rename_file,
 // delete_file and view_copy. Read it right after the failure: a later
 // failure replaces it, a success leaves it as it was.
 failure last_failure();
@@ -190,18 +190,29 @@ void end_file_system_watch(file_system_watch* watch);
 // so that renames in it survive a power cut. 0, or -1.
 int sync_directory_of(const char* path);
 
-// A lock on a directory itself, standing for everything in it (a whole
-// board): no file is made for it, and it ends with the process however the
-// process ends.
-struct directory_lock {
+// A byte-range lock on one byte of a file, on a descriptor of its own that
+// stays open while the lock is held. It is the same lock for every build:
+// Win32's LockFileEx and POSIX's open file description locks see each other
+// (wine turns the one into the other), and NFS and SMB clients pass them to
+// the file server. It goes with the process however the process ends, and
+// closing another descriptor of the file never drops it. No file is made.
+struct byte_lock {
     std::intptr_t handle = -1;  // -1: not held
+    std::int64_t offset = 0;    // the byte locked
 };
-// 0 and the lock held; 1 when another process holds a lock that conflicts
-// (an exclusive lock conflicts with any other, a shared one with an
-// exclusive one); -1 on any other failure. Never waits.
-int lock_directory(const char* directory_path, bool exclusive, directory_lock* lock);
-// Releases the lock. Safe on a lock never taken.
-void unlock_directory(directory_lock* lock);
+// Results of lock_byte.
+inline constexpr int lock_taken = 0;
+inline constexpr int lock_held_elsewhere = 1;  // another holder's lock conflicts
+inline constexpr int lock_unavailable = -1;    // the file system takes no such lock, or the call failed
+inline constexpr int lock_open_failed = -2;    // the file cannot be opened (missing, or not writable)
+// Locks the byte at `offset` of the existing file `path`: exclusively (the
+// file opened for reading and writing, so the lock is a write lock to every
+// program) or shared (opened for reading). An exclusive lock conflicts with
+// any other, a shared one with an exclusive one, also between two locks of
+// one process. Never waits.
+int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock);
+// Releases the lock and closes its descriptor. Safe on a lock never taken.
+void unlock_byte(byte_lock* lock);
 
 // Directory search. The matching regular files are read when the search
 // starts and handed out one by one, so renames during the search neither skip

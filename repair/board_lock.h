@@ -1,18 +1,30 @@
 // One run per board. Before it writes anything, a repair (or the finishing
-// of an interrupted swap) takes an exclusive lock on the board's data
-// directory, and a check a shared one; either is held until the program
-// ends, when it goes by itself, however the run ends. A run that cannot
-// have it ends at once with exit code 5, having touched nothing.
+// of an interrupted swap) takes an exclusive lock on the board, and a check
+// a shared one; either is held until the program ends, when it goes by
+// itself, however the run ends. A run that cannot have it ends at once with
+// exit code 5, having touched nothing.
+//
+// The lock is a byte-range lock on one byte of FBASES.DAT, 1 GiB in, far
+// past the end of any FBASES.DAT (2,048 areas take under 0.5 MiB): the one
+// file of the board that a repair never replaces, so every run on every
+// machine locks the same file, and a byte that no program reads or writes,
+// so no Renegade node is disturbed, even where Windows enforces the lock.
+// Every build takes it in the same way (platform::lock_byte).
 #pragma once
+
+#include <cstdint>
 
 namespace repair {
 
-// Locks the directory that holds FBASES.DAT and EXTENDED.DAT (`data_dir`
-// is their plain prefix): exclusively to change the board, shared to check
-// it. A lock that another VELTRASK holds ends the run with exit code 5,
-// touching nothing; so does a data directory that is there but cannot be
-// locked (a file system that takes no lock on a directory). One that is not
-// there at all is left to the opening of FBASES.DAT to report.
+// The byte of FBASES.DAT that the board's lock covers.
+inline constexpr std::int64_t board_lock_offset = std::int64_t{1} << 30;
+
+// Locks the board whose FBASES.DAT and EXTENDED.DAT lie under `data_dir`
+// (their plain prefix): exclusively to change it, shared to check it. A
+// lock that another run holds ends this one with exit code 5, touching
+// nothing; so does a file system that takes no byte-range lock. A
+// FBASES.DAT that cannot be opened (missing, or for a repair not writable)
+// ends the run as its open does: "Error opening", exit code 5.
 void lock_board(const char* data_dir, bool exclusive);
 
 // Releases the board's lock. The program's end releases it by itself, after

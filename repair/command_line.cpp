@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "repair/version_gate.h"
 
@@ -36,9 +37,9 @@ constexpr const char usage_text[] =
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
     "                        second after the check argument\n"
-    "  --check, /CHECK       read and report, write nothing: exit 0 when there is\n"
-    "                        nothing to repair, 1 when a repair would change\n"
-    "                        something\n"
+    "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
+    "  /check, //check       nothing to repair, 1 when a repair would change\n"
+    "                        something (any letter case, as the force argument)\n"
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
@@ -48,6 +49,11 @@ constexpr const char usage_text[] =
     "                        of directories separated by ';' or ':'\n"
     "  VELTRASK_DRIVE_X      the host folder for DOS drive X: (any letter) in the\n"
     "                        paths RENEGADE.DAT and FBASES.DAT hold\n"
+    "  TERM                  \"dumb\" or empty: the screen is not drawn; the final\n"
+    "                        screen goes to standard error as text, as with no\n"
+    "                        terminal, after a line with the run's start (local\n"
+    "                        time, ISO 8601) and the version\n"
+    "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
     "\n"
     "Exit codes:\n"
     "  0    the repair completed, or the check found nothing to repair\n"
@@ -55,8 +61,11 @@ constexpr const char usage_text[] =
     "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
+// The forms the force argument has, so that a mistyped check never repairs.
 bool is_check_argument(const char* argument) {
-    return strcasecmp(argument, "--check") == 0 || strcasecmp(argument, "/CHECK") == 0;
+    for (const char* form : {"--check", "-check", "/check", "//check"})
+        if (strcasecmp(argument, form) == 0) return true;
+    return false;
 }
 
 bool is_help_argument(const char* argument) {
@@ -82,8 +91,14 @@ command_line parse_command_line(int argc, char** argv) {
 
 void print_usage(std::FILE* out) { std::fputs(usage_text, out); }
 
+void format_version(char (&text)[version_text_size], char build_letter) {
+    std::snprintf(text, sizeof text, "VELTRASK %s%c", program_version, build_letter);
+}
+
 void print_version(std::FILE* out, char build_letter) {
-    std::fprintf(out, "VELTRASK %s%c\n", program_version, build_letter);
+    char text[version_text_size];
+    format_version(text, build_letter);
+    std::fprintf(out, "%s\n", text);
 }
 
 }  // namespace repair

@@ -15,8 +15,8 @@ struct command_line {
 };
 
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
-// version; help wins over version. "--check" or "/CHECK" (any letter case)
-// anywhere asks for the check. The force argument (is_force_argument) counts
+// version; help wins over version. "--check", "-check", "/check" or
+// "//check" (any letter case) anywhere asks for the check. The force argument (is_force_argument) counts
 // as the first argument, or as the second when the first is a check argument.
 command_line parse_command_line(int argc, char** argv);
 
@@ -24,6 +24,10 @@ command_line parse_command_line(int argc, char** argv);
 void print_usage(std::FILE* out);
 
 // "VELTRASK v1.00D": the name, the version and the build letter.
+inline constexpr int version_text_size = 32;
+void format_version(char (&text)[version_text_size], char build_letter);
+
+// The version text and a line end.
 void print_version(std::FILE* out, char build_letter);
 
 }  // namespace repair

@@ -15,7 +15,7 @@
 namespace repair {
 namespace {
 
-// The message shown when any step of the entry's pair fails.
+// The message shown when a rename of the entry's pair fails.
 void failure_message_of(const journal_entry& entry, std::int32_t index, path_buffer& message) {
     if (index == 0) {
         join_path(message, {"Unable to rename EXTENDED.DAT!  Aborting!"});
@@ -25,20 +25,19 @@ void failure_message_of(const journal_entry& entry, std::int32_t index, path_buf
     format_message(message, "Unable to rename %s!  Aborting!", entry.fresh.text + path_name_offset(entry.fresh.text));
 }
 
-[[noreturn]] void fail_entry(const journal_entry& entry, std::int32_t index, const char* reason) {
-    if (reason != nullptr) screen::show_message(reason, screen::message_show, 0);
+[[noreturn]] void fail_entry(const journal_entry& entry, std::int32_t index) {
     path_buffer message;
     failure_message_of(entry, index, message);
     screen::show_message(message.text, screen::message_show_and_end, exit_failed);
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
 }
 
-// `format` holds one %s, for the path.
-[[noreturn]] void fail_entry_naming(const journal_entry& entry, std::int32_t index, const char* format,
-                                    const char* path) {
+// Before the first rename: the reason (`format` holds one %s, for the path)
+// and that no file has been replaced, never that a rename failed.
+[[noreturn]] void refuse_naming(const char* format, const char* path) {
     path_buffer reason;
     format_message(reason, format, path);
-    fail_entry(entry, index, reason.text);
+    end_before_replacing(reason.text);
 }
 
 // Before the journal is committed nothing has been changed, so a journal
@@ -89,7 +88,7 @@ void sync_new_files(run_state& run) {
         if (watch.handle >= 0 && entry.directory.device == watch.device) continue;
         if (platform::sync_file(entry.fresh.text) != 0) {
             if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
-                fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
+                refuse_naming("Missing: \"%s\"", entry.fresh.text);
             fail_writing(entry.fresh.text);
         }
         if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
@@ -114,21 +113,19 @@ void check_entries(journal_file& journal) {
         read_entry(journal, i, entry);
         if (entry.kind == journal_kind::check_only) {
             if (same_stamp(entry.live_on_disk.text, entry.stamp)) continue;
-            path_buffer reason;
-            format_message(reason, "Changed during the run: \"%s\"", entry.live.text);
-            end_before_replacing(reason.text);
+            refuse_naming("Changed during the run: \"%s\"", entry.live.text);
         }
         platform::file_stamp now;
         if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
-            fail_entry_naming(entry, i, "Missing: \"%s\"", entry.live.text);
-        if (now != entry.stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.live.text);
+            refuse_naming("Missing: \"%s\"", entry.live.text);
+        if (now != entry.stamp) refuse_naming("Changed during the run: \"%s\"", entry.live.text);
         // A name linked to it since the scan would be parted from it by the swap.
         if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
-            fail_entry_naming(entry, i, "Linked during the run: \"%s\"", entry.live.text);
+            refuse_naming("Linked during the run: \"%s\"", entry.live.text);
         // The new file must be the one this run wrote, as it wrote it.
         if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
-            fail_entry_naming(entry, i, "Missing: \"%s\"", entry.fresh.text);
-        if (now != entry.fresh_stamp) fail_entry_naming(entry, i, "Changed during the run: \"%s\"", entry.fresh.text);
+            refuse_naming("Missing: \"%s\"", entry.fresh.text);
+        if (now != entry.fresh_stamp) refuse_naming("Changed during the run: \"%s\"", entry.fresh.text);
     }
 }
 
@@ -145,7 +142,7 @@ void delete_old_backups(journal_file& journal) {
         if (platform::file_access(entry.backup.text, platform::access_exists) != 0) continue;
         platform::delete_file(entry.backup.text);
         if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
-            fail_entry_naming(entry, i, "Cannot delete the old backup \"%s\"", entry.backup.text);
+            refuse_naming("Cannot delete the old backup \"%s\"", entry.backup.text);
         if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
     }
 }
@@ -214,12 +211,12 @@ void swap_all(journal_file& journal, const char* data_dir) {
         show_swap_paths(entry.live.text, entry.backup.text);
         if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
             undo_swaps(journal, i, false, data_dir);
-            fail_entry(entry, i, nullptr);
+            fail_entry(entry, i);
         }
         show_swap_paths(entry.fresh.text, entry.live.text);
         if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) {
             undo_swaps(journal, i, true, data_dir);
-            fail_entry(entry, i, nullptr);
+            fail_entry(entry, i);
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "repair/run_driver.h"
 
 #include <cstring>
+#include <ctime>
 
+#include "platform/console/display.h"
+#include "platform/console/local_time.h"
 #include "platform/file_services.h"
 #include "repair/area_scan.h"
 #include "repair/board_lock.h"
@@ -25,7 +28,7 @@ namespace repair {
 namespace {
 
 constexpr const char program_version[] = "v1.00";
-constexpr const char notice_line[] = "Copyright (c) 2026 the VELTRASK developers.  Free to use and to share.";
+constexpr const char notice_line[] = "Copyright (c) 2026 the VELTRASK developers.  MIT licence.";
 
 // Looks for a Renegade file in the current directory, then along PATH, then
 // along RENEGADE. Returns false when it is nowhere.
@@ -39,6 +42,15 @@ bool locate(const char* name, int access_mode, path_buffer& found) {
         if (found.text[0] != '\0') return true;
     }
     return false;
+}
+
+// The first line of the final screen's record (a scheduled run's log): when
+// this run started, in local time, and which program it was.
+void note_run_start() {
+    const std::time_t start = std::time(nullptr);
+    char version[version_text_size];
+    format_version(version, screen::build_letter());
+    console::display_set_record_heading(console::local_time_iso8601(start) + " " + version);
 }
 
 void show_banner() {
@@ -146,6 +158,7 @@ void open_areas_and_descriptions(run_state& run, int extended_sharing) {
 }
 
 void run(int argc, char** argv) {
+    note_run_start();
     const command_line arguments = parse_command_line(argc, argv);
     screen::screen_start();
     platform::note_interrupts();

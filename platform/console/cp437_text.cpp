@@ -100,4 +100,13 @@ std::string grid_plain_text(const cell_grid& grid, bool utf8, std::string_view l
     return text;
 }
 
+std::string screen_record(const cell_grid& grid, std::string_view heading, bool utf8, std::string_view line_end) {
+    std::string text;
+    if (!heading.empty()) {
+        text += heading;
+        text += line_end;
+    }
+    return text + grid_plain_text(grid, utf8, line_end);
+}
+
 }  // namespace console

@@ -29,4 +29,9 @@ void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
 // empty lines. Attributes are dropped. Empty when the whole grid is blank.
 std::string grid_plain_text(const cell_grid& grid, bool utf8, std::string_view line_end = "\n");
 
+// The record of the final screen: `heading` as its first line (none when
+// empty), then grid_plain_text.
+std::string screen_record(const cell_grid& grid, std::string_view heading, bool utf8,
+                          std::string_view line_end = "\n");
+
 }  // namespace console

@@ -29,6 +29,7 @@ struct display_state {
     bool end_actions_registered = false;
     bool frame_composed = false;
     std::chrono::steady_clock::time_point last_frame{};
+    std::string record_heading;
 };
 
 display_state the_display;
@@ -117,6 +118,10 @@ void display_changed() {
 void display_flush() {
     if (renders()) send_frame(frame_clock_now());
 }
+
+void display_set_record_heading(std::string_view line) { the_display.record_heading = line; }
+
+const std::string& display_record_heading() { return the_display.record_heading; }
 
 void display_close() {
     if (!the_display.attached || the_display.closed || !the_display.grid) return;

@@ -9,12 +9,16 @@
 // program end. On POSIX, SIGINT and SIGTERM restore the terminal and end the
 // process with 128 + the signal number, unless the program handles them
 // itself.
-// Without a screen (no controlling terminal, no console) the final screen's
-// non-blank rows are written as plain text to standard error at program end.
+// Without a screen (no controlling terminal, a terminal of type "dumb", no
+// console) the final screen's non-blank rows are written as plain text to
+// standard error at program end, after the record's heading line when the
+// program gave one (display_set_record_heading).
 // Nothing is ever written to standard output.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/console/cell_grid.h"
 
@@ -41,6 +45,12 @@ void display_flush();
 // True when the grid is shown on the platform's screen; false without one
 // and for a detached grid.
 bool display_has_screen();
+
+// The first line of the plain-text record of the final screen, for a log
+// that must tell one run from the next (the program gives its start time and
+// version). Nothing on a screen that is drawn.
+void display_set_record_heading(std::string_view line);
+const std::string& display_record_heading();
 
 // Sends the final frame and restores the screen (on a terminal autowrap,
 // cursor visibility, default colours). Runs at program end; idempotent.

@@ -1,5 +1,7 @@
 // The display's screen on POSIX: the controlling terminal, its size, frames
-// through the terminal renderer, and the restore on SIGINT/SIGTERM.
+// through the terminal renderer, and the restore on SIGINT/SIGTERM. A
+// terminal whose type cannot take the renderer's sequences (TERM=dumb) counts
+// as none; NO_COLOR draws it without colours (screen_conventions.h).
 #include "platform/console/terminal_display.h"
 
 #include <fcntl.h>
@@ -11,7 +13,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/console/display.h"
 #include "platform/console/display_device.h"
+#include "platform/console/screen_conventions.h"
 #include "platform/console/terminal_renderer.h"
 
 namespace console {
@@ -71,6 +75,7 @@ namespace display_device {
 
 bool open(int* columns, int* rows) {
     the_terminal.utf8 = locale_is_utf8();
+    if (!terminal_type_can_draw()) return false;
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     winsize size{};
@@ -79,7 +84,7 @@ bool open(int* columns, int* rows) {
         *rows = size.ws_row;
     }
     the_terminal.fd = fd;
-    the_terminal.renderer = std::make_unique<terminal_renderer>(fd, the_terminal.utf8);
+    the_terminal.renderer = std::make_unique<terminal_renderer>(fd, the_terminal.utf8, colours_wanted());
     signal_terminal_fd = fd;
     install_signal_handlers();
     return true;
@@ -104,7 +109,7 @@ void release() {
 }
 
 void write_screen_record(const cell_grid& grid) {
-    write_all(STDERR_FILENO, grid_plain_text(grid, the_terminal.utf8));
+    write_all(STDERR_FILENO, screen_record(grid, display_record_heading(), the_terminal.utf8));
 }
 
 void ring_bell() {

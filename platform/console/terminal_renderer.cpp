@@ -39,7 +39,7 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-terminal_renderer::terminal_renderer(int fd, bool utf8) : fd_(fd), utf8_(utf8) {}
+terminal_renderer::terminal_renderer(int fd, bool utf8, bool colours) : fd_(fd), utf8_(utf8), colours_(colours) {}
 
 std::string terminal_renderer::frame_bytes(const cell_grid& grid) {
     const frame_changes changes = compare_frame(front_, grid);
@@ -125,11 +125,18 @@ void terminal_renderer::move_to(std::string& out, int column, int row) {
 // earlier state (bold, underline, reverse) survives.
 void terminal_renderer::select_attribute(std::string& out, std::uint8_t attribute) {
     if (attribute == terminal_attribute_) return;
+    const char* blink = (attribute & 0x80) ? ";5" : "";
+    if (!colours_) {
+        out += "\x1b[0";
+        out += blink;
+        out += "m";
+        terminal_attribute_ = attribute;
+        return;
+    }
     const int foreground = ansi_colour[attribute & 0x07] + ((attribute & 0x08) ? 90 : 30);
     const int background = ansi_colour[(attribute >> 4) & 0x07] + 40;
     char sequence[32];
-    std::snprintf(sequence, sizeof sequence, "\x1b[0;%d;%d%sm", foreground, background,
-                  (attribute & 0x80) ? ";5" : "");
+    std::snprintf(sequence, sizeof sequence, "\x1b[0;%d;%d%sm", foreground, background, blink);
     out += sequence;
     terminal_attribute_ = attribute;
 }

@@ -16,6 +16,9 @@
 // terminal's locale is UTF-8, as raw bytes otherwise. Control bytes
 // (0x00-0x1F, 0x7F) are never sent as controls: as UTF-8 they are their
 // code page 437 glyphs, as raw bytes they become '?' (0x00 a blank).
+//
+// Without colours (NO_COLOR) every cell is drawn in the terminal's default
+// colours; only blink is kept, which is no colour.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +42,7 @@ bool write_all(int fd, std::string_view bytes);
 
 class terminal_renderer {
 public:
-    terminal_renderer(int fd, bool utf8);
+    terminal_renderer(int fd, bool utf8, bool colours = true);
 
     // The bytes of the next frame, and from then on the terminal is taken to
     // show the grid. Empty when neither a cell nor the cursor changed since
@@ -72,6 +75,7 @@ private:
 
     int fd_;
     bool utf8_;
+    bool colours_;
     front_buffer front_;  // what the terminal shows
 
     // What the terminal holds while a frame is composed; -1 for unknown.

@@ -1,6 +1,7 @@
 // The display's screen on Windows: the process's console (CONOUT$), the
 // size of its window, frames through the console renderer, and the cursor
-// shown again when the program is interrupted.
+// shown again when the program is interrupted. NO_COLOR draws it in the
+// console's own colours (screen_conventions.h).
 //
 // Without a console (a program started detached, under a service) the final
 // screen goes to standard error as plain text, as on POSIX. On Windows a
@@ -14,7 +15,9 @@
 #include <string>
 
 #include "platform/console/cp437_text.h"
+#include "platform/console/display.h"
 #include "platform/console/display_device.h"
+#include "platform/console/screen_conventions.h"
 #include "platform/console/win32_console_renderer.h"
 
 namespace console::display_device {
@@ -74,8 +77,10 @@ bool open(int* columns, int* rows) {
         *rows = height;
     }
     the_console.output = output;
-    the_console.renderer =
-        std::make_unique<win32_console_renderer>(output, COORD{info.srWindow.Left, info.srWindow.Top});
+    // Without colours, the console's own attribute as the program found it.
+    const int plain_attribute = colours_wanted() ? -1 : info.wAttributes;
+    the_console.renderer = std::make_unique<win32_console_renderer>(
+        output, COORD{info.srWindow.Left, info.srWindow.Top}, plain_attribute);
     interrupted_renderer = the_console.renderer.get();
     SetConsoleCtrlHandler(restore_cursor_on_interrupt, TRUE);
     return true;
@@ -102,7 +107,9 @@ void release() {
 }
 
 // UTF-8 with Windows line ends, as a log file on Windows is read.
-void write_screen_record(const cell_grid& grid) { write_standard_error(grid_plain_text(grid, true, "\r\n")); }
+void write_screen_record(const cell_grid& grid) {
+    write_standard_error(screen_record(grid, display_record_heading(), true, "\r\n"));
+}
 
 void ring_bell() {
     if (the_console.output == INVALID_HANDLE_VALUE) return;

@@ -6,14 +6,16 @@
 
 namespace console {
 
-CHAR_INFO console_cell_of(cell value) {
+CHAR_INFO console_cell_of(cell value, int plain_attribute) {
     CHAR_INFO shown{};
     shown.Char.UnicodeChar = static_cast<WCHAR>(cp437_code_point(value.character));
-    shown.Attributes = value.attribute;
+    shown.Attributes = plain_attribute >= 0 && plain_attribute <= 0xFFFF ? static_cast<WORD>(plain_attribute)
+                                                                         : value.attribute;
     return shown;
 }
 
-win32_console_renderer::win32_console_renderer(HANDLE output, COORD origin) : output_(output), origin_(origin) {
+win32_console_renderer::win32_console_renderer(HANDLE output, COORD origin, int plain_attribute)
+    : output_(output), origin_(origin), plain_attribute_(plain_attribute) {
     CONSOLE_CURSOR_INFO cursor{};
     if (GetConsoleCursorInfo(output_, &cursor) && cursor.dwSize >= 1 && cursor.dwSize <= 100) {
         first_cursor_.dwSize = cursor.dwSize;
@@ -79,7 +81,7 @@ bool win32_console_renderer::write_rectangle(const cell_grid& grid, int left, in
         for (int column = left; column <= right; ++column) {
             const cell value = grid.at(column, row);
             cells_[static_cast<std::size_t>(row - top) * static_cast<std::size_t>(width) +
-                   static_cast<std::size_t>(column - left)] = console_cell_of(value);
+                   static_cast<std::size_t>(column - left)] = console_cell_of(value, plain_attribute_);
             front_.at(column, row) = value;
         }
     }

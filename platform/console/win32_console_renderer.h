@@ -16,6 +16,9 @@
 // green, red, intensity in bits 0-3, in that order, the background in bits
 // 4-6), and bit 7, blink on a PC in text mode, is the console's bright
 // background, as on a PC with blink turned off.
+//
+// Without colours (NO_COLOR) every cell is written in one attribute: the
+// console's own, as it was when the renderer began.
 #pragma once
 
 #include <windows.h>
@@ -27,12 +30,14 @@
 
 namespace console {
 
-// The console cell that shows a grid cell.
-CHAR_INFO console_cell_of(cell value);
+// The console cell that shows a grid cell; in `plain_attribute` instead of
+// the cell's own when that is given (0 to 0xFFFF).
+CHAR_INFO console_cell_of(cell value, int plain_attribute = -1);
 
 class win32_console_renderer {
 public:
-    win32_console_renderer(HANDLE output, COORD origin);
+    // `plain_attribute` as for console_cell_of: -1 draws in colour.
+    win32_console_renderer(HANDLE output, COORD origin, int plain_attribute = -1);
 
     // Writes the next frame: the cells that changed and the cursor. True when
     // there was anything to write. A failed write makes the next frame
@@ -54,6 +59,7 @@ private:
 
     HANDLE output_;
     COORD origin_;
+    int plain_attribute_;
     CONSOLE_CURSOR_INFO first_cursor_{25, TRUE};
     front_buffer front_;  // what the console shows
     std::vector<CHAR_INFO> cells_;  // the cells of one write

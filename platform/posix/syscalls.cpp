@@ -46,6 +46,9 @@ int counted_ftruncate(int fd, off_t length) {
     return injected_failure(call::ftruncate) ? -1 : ::ftruncate(fd, length);
 }
 int counted_flock(int fd, int operation) { return injected_failure(call::flock) ? -1 : ::flock(fd, operation); }
+int counted_lock_range(int fd, int command, struct flock* range) {
+    return injected_failure(call::lock_range) ? -1 : ::fcntl(fd, command, range);
+}
 int counted_fstat(int fd, struct stat* info) { return injected_failure(call::fstat) ? -1 : ::fstat(fd, info); }
 int counted_stat(const char* path, struct stat* info) {
     return injected_failure(call::stat) ? -1 : ::stat(path, info);
@@ -104,7 +107,7 @@ int counted_syncfs(int fd) {
 
 constexpr syscall_table default_table = {
     counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
-    counted_ftruncate, counted_flock, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
+    counted_ftruncate, counted_flock, counted_lock_range, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
     counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs,
 };

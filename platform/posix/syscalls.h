@@ -40,6 +40,7 @@
 #include <cstddef>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -54,6 +55,9 @@ struct syscall_table {
     int (*fsync)(int fd);
     int (*ftruncate)(int fd, off_t length);
     int (*flock)(int fd, int operation);
+    // fcntl(fd, command, range) for the byte-range lock commands
+    // (F_OFD_SETLK and its kin).
+    int (*lock_range)(int fd, int command, struct flock* range);
     int (*fstat)(int fd, struct stat* info);
     int (*stat)(const char* path, struct stat* info);
     int (*lstat)(const char* path, struct stat* info);
@@ -85,7 +89,7 @@ void reset_syscalls();
 
 // One name per table entry, for fail_after and call_count.
 enum class call {
-    open, close, read, write, lseek, fsync, ftruncate, flock, fstat, stat, lstat,
+    open, close, read, write, lseek, fsync, ftruncate, flock, lock_range, fstat, stat, lstat,
     rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs,
 };
 

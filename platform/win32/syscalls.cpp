@@ -92,17 +92,15 @@ LPVOID WINAPI counted_map_view_of_file(HANDLE mapping, DWORD access, DWORD offse
 BOOL WINAPI counted_unmap_view_of_file(LPCVOID address) {
     return injected_failure(call::unmap_view_of_file) ? FALSE : UnmapViewOfFile(address);
 }
-HANDLE WINAPI counted_create_mutex(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name) {
-    return injected_failure(call::create_mutex) ? nullptr : CreateMutexW(security, owned, name);
+BOOL WINAPI counted_lock_file_ex(HANDLE file, DWORD flags, DWORD reserved, DWORD size_low, DWORD size_high,
+                                 LPOVERLAPPED overlapped) {
+    if (injected_failure(call::lock_file_ex)) return FALSE;
+    return LockFileEx(file, flags, reserved, size_low, size_high, overlapped);
 }
-HANDLE WINAPI counted_open_mutex(DWORD access, BOOL inherit, LPCWSTR name) {
-    return injected_failure(call::open_mutex) ? nullptr : OpenMutexW(access, inherit, name);
-}
-DWORD WINAPI counted_wait_for_single_object(HANDLE object, DWORD milliseconds) {
-    return injected_failure(call::wait_for_single_object) ? WAIT_FAILED : WaitForSingleObject(object, milliseconds);
-}
-BOOL WINAPI counted_release_mutex(HANDLE mutex) {
-    return injected_failure(call::release_mutex) ? FALSE : ReleaseMutex(mutex);
+BOOL WINAPI counted_unlock_file_ex(HANDLE file, DWORD reserved, DWORD size_low, DWORD size_high,
+                                   LPOVERLAPPED overlapped) {
+    if (injected_failure(call::unlock_file_ex)) return FALSE;
+    return UnlockFileEx(file, reserved, size_low, size_high, overlapped);
 }
 BOOL WINAPI counted_set_console_ctrl_handler(PHANDLER_ROUTINE handler, BOOL add) {
     return injected_failure(call::set_console_ctrl_handler) ? FALSE : SetConsoleCtrlHandler(handler, add);
@@ -116,9 +114,8 @@ constexpr syscall_table default_table = {
     counted_get_file_attributes, counted_move_file,            counted_delete_file,
     counted_find_first_file,     counted_find_next_file,       counted_find_close,
     counted_get_current_directory, counted_get_environment_variable, counted_create_file_mapping,
-    counted_map_view_of_file,    counted_unmap_view_of_file,   counted_create_mutex,
-    counted_open_mutex,          counted_wait_for_single_object, counted_release_mutex,
-    counted_set_console_ctrl_handler,
+    counted_map_view_of_file,    counted_unmap_view_of_file,   counted_lock_file_ex,
+    counted_unlock_file_ex,      counted_set_console_ctrl_handler,
 };
 
 syscall_table table = default_table;

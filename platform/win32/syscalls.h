@@ -21,8 +21,7 @@
 //
 // A failed call returns what the failing Win32 call returns (FALSE,
 // INVALID_HANDLE_VALUE, a null handle or pointer, 0 for the calls that
-// return a length; WAIT_FAILED for WaitForSingleObject) with the chosen
-// error as GetLastError().
+// return a length) with the chosen error as GetLastError().
 #pragma once
 
 #include <windows.h>
@@ -55,10 +54,10 @@ struct syscall_table {
     LPVOID(WINAPI* map_view_of_file)(HANDLE mapping, DWORD access, DWORD offset_high, DWORD offset_low,
                                      SIZE_T size);
     BOOL(WINAPI* unmap_view_of_file)(LPCVOID address);
-    HANDLE(WINAPI* create_mutex)(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name);
-    HANDLE(WINAPI* open_mutex)(DWORD access, BOOL inherit, LPCWSTR name);
-    DWORD(WINAPI* wait_for_single_object)(HANDLE object, DWORD milliseconds);
-    BOOL(WINAPI* release_mutex)(HANDLE mutex);
+    BOOL(WINAPI* lock_file_ex)(HANDLE file, DWORD flags, DWORD reserved, DWORD size_low, DWORD size_high,
+                               LPOVERLAPPED overlapped);
+    BOOL(WINAPI* unlock_file_ex)(HANDLE file, DWORD reserved, DWORD size_low, DWORD size_high,
+                                 LPOVERLAPPED overlapped);
     BOOL(WINAPI* set_console_ctrl_handler)(PHANDLER_ROUTINE handler, BOOL add);
 };
 
@@ -74,7 +73,7 @@ enum class call {
     create_file, close_handle, read_file, write_file, set_file_pointer, get_file_size, flush_file_buffers,
     set_end_of_file, get_file_information, set_file_information, get_file_attributes, move_file, delete_file, find_first_file,
     find_next_file, find_close, get_current_directory, get_environment_variable, create_file_mapping,
-    map_view_of_file, unmap_view_of_file, create_mutex, open_mutex, wait_for_single_object, release_mutex,
+    map_view_of_file, unmap_view_of_file, lock_file_ex, unlock_file_ex,
     set_console_ctrl_handler,
 };
 

@@ -72,6 +72,24 @@ TEST_P(check_run, writes_nothing_shows_the_repairs_figures_and_exits_1_before_a_
     EXPECT_THAT(sample::tree_differences(repaired, read_tree(bbs.root)), ::testing::IsEmpty());
 }
 
+// Each spelling of the check argument checks: a tree that needs a repair is
+// left as it was and the run ends with 1, also with the force argument after it.
+TEST_P(check_run, every_spelling_of_the_check_argument_writes_nothing) {
+    sample::sample_options options;
+    options.areas = 2;
+    options.files = 20;
+    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-check"}, {"//CHECK"}, {"/Check"}, {"-CHECK", "//F"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const pty_result check = run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments(arguments));
+        const auto screen = screen_after(check);
+        EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe() << "\n" << screen_dump(*screen);
+        EXPECT_TRUE(screen_holds(*screen, "A repair would change the files.")) << screen_dump(*screen);
+        EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), ::testing::IsEmpty());
+    }
+}
+
 // A tree whose repair keeps exactly `blocks` blocks: a small BBS and one
 // .DIR grown with records that all point to its first block, each of which
 // the repair copies to a block of its own.

@@ -54,7 +54,7 @@ TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_boa
     ASSERT_EQ(strace_problem(), "");
     const interrupt_case cases[] = {
         {"SIGINT during the scan", "SIGINT", "read", false, {interrupted, nothing_replaced_line}},
-        {"SIGHUP at the first lock, before the scan", "SIGHUP", "flock", false, {interrupted, nothing_replaced_line}},
+        {"SIGHUP at the board lock, before the scan", "SIGHUP", "fcntl", false, {interrupted, nothing_replaced_line}},
         {"SIGTERM during the sync before the swap", "SIGTERM", "syncfs", false,
          {renaming, interrupted, nothing_replaced_line}},
         {"SIGINT during the sync, without a terminal", "SIGINT", "syncfs", true,

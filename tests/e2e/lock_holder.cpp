@@ -9,9 +9,36 @@
 #include <stdexcept>
 #include <string>
 
+#include "repair/board_lock.h"
+
 namespace e2e {
 
-lock_holder::lock_holder(const std::filesystem::path& file, int operation) {
+namespace {
+
+bool take_flock(const char* path, int operation) {
+    const int fd = open(path, O_RDONLY);
+    return fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+}
+
+bool take_board_byte(const char* path, int exclusive) {
+    const int fd = open(path, exclusive != 0 ? O_RDWR : O_RDONLY);
+    struct flock range = {};
+    range.l_type = exclusive != 0 ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(repair::board_lock_offset);
+    range.l_len = 1;
+    return fd >= 0 && fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+}  // namespace
+
+lock_holder::lock_holder(const std::filesystem::path& file, int operation) { start(file, take_flock, operation); }
+
+lock_holder::lock_holder(const std::filesystem::path& fbases, board_byte lock) {
+    start(fbases, take_board_byte, lock.exclusive ? 1 : 0);
+}
+
+void lock_holder::start(const std::filesystem::path& file, bool (*take)(const char* path, int how), int how) {
     int ready[2];
     int release[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
@@ -29,8 +56,7 @@ lock_holder::lock_holder(const std::filesystem::path& file, int operation) {
     if (holder_ == 0) {
         close(ready[0]);
         close(release[1]);
-        const int fd = open(path.c_str(), O_RDONLY);
-        const char status = (fd >= 0 && flock(fd, operation | LOCK_NB) == 0) ? 'y' : 'n';
+        const char status = take(path.c_str(), how) ? 'y' : 'n';
         (void)!write(ready[1], &status, 1);
         char byte;
         while (read(release[0], &byte, 1) < 0 && errno == EINTR) {

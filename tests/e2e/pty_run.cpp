@@ -87,6 +87,18 @@ std::string pty_result::describe() const {
     return "killed by signal " + std::to_string(signal);
 }
 
+void give_up_controlling_terminal() {
+    // Giving up the terminal hangs up its foreground group, this process
+    // among them: the hang-up is ignored meanwhile.
+    signal(SIGHUP, SIG_IGN);
+    const int terminal = open("/dev/tty", O_RDWR);
+    if (terminal >= 0) {
+        ioctl(terminal, TIOCNOTTY);
+        close(terminal);
+    }
+    signal(SIGHUP, SIG_DFL);
+}
+
 std::vector<std::string> base_environment() {
     std::vector<std::string> environment = {"LANG=C.UTF-8", "TERM=xterm"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

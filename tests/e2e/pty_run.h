@@ -61,6 +61,11 @@ struct pty_result {
 // exec that fails ends the child with exit code 127.
 pty_result pty_run(const pty_options& options);
 
+// For pty_options::before_exec: the child gives up its controlling
+// terminal, as a scheduled job has none; its standard streams stay where
+// they were routed.
+void give_up_controlling_terminal();
+
 // A minimal environment: LANG=C.UTF-8 and TERM=xterm, plus the sanitizer
 // settings of the test's own environment. No PATH: add it when wanted.
 std::vector<std::string> base_environment();

@@ -197,15 +197,15 @@ TEST_P(repair_faults, a_backup_that_cannot_be_deleted_ends_with_255_before_any_r
         put_file(bbs, backup + "/KEEP.TXT", bytes{'k', 'e', 'e', 'p'});
         const std::string backup_path =
             c.extended ? bbs.data_dir_string + "extended.old" : area_path(bbs, *area, ".OLD");
-        const std::string pair_message = c.extended ? std::string("Unable to rename EXTENDED.DAT!  Aborting!")
-                                                    : "Unable to rename " + area->dir_name + ".NEW!  Aborting!";
-
         const pty_result result = run_repair(GetParam(), bbs);
 
+        // No rename was tried, so none is said to have failed.
         const auto screen = screen_after(result);
-        expect_failure_messages(
-            *screen, {"Renaming files...", "Cannot delete the old backup \"" + backup_path + "\"", pair_message}, 14,
-            GetParam());
+        expect_failure_messages(*screen,
+                                {"Renaming files...", "Cannot delete the old backup \"" + backup_path + "\"",
+                                 "No file has been replaced.  Aborting..."},
+                                14, GetParam());
+        EXPECT_LT(row_containing(*screen, "Unable to rename"), 0) << screen_dump(*screen);
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe();
         expect_originals_untouched(bbs);
     }

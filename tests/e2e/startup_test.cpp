@@ -2,7 +2,9 @@
 // RENEGADE.DAT looked for in the current directory, along PATH and along
 // RENEGADE; the version gate with and without the force argument; a data
 // directory without a trailing separator; EXTENDED.DAT held by another
-// program; and a screen that never passes through standard output.
+// program; the board lock held by another process, and a FBASES.DAT that a
+// repair cannot open for writing; and a screen that never passes through
+// standard output.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -246,6 +248,56 @@ TEST_P(start_up, extended_dat_held_by_another_program_fails_to_open_and_changes_
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
+}
+
+// Another process holding the board lock's byte of FBASES.DAT, as another
+// run does (a write lock for a repair, a read lock for a check): a repair
+// is turned away by either, a check only by a write lock.
+TEST_P(start_up, a_board_lock_of_another_process_ends_the_run_with_5_and_touches_nothing) {
+    struct holder_case {
+        bool holder_exclusive;
+        bool check;
+        int exit_code;
+    };
+    const holder_case cases[] = {{true, false, 5}, {false, false, 5}, {true, true, 5}, {false, true, 1}};
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    for (const holder_case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder_exclusive ? "a write lock" : "a read lock") +
+                     (c.check ? " beside a check" : " beside a repair"));
+        const lock_holder holder(bbs.path_of(bbs.fbases_file), board_byte{c.holder_exclusive});
+        veltrask_request request = run_in(bbs.root).path(host_path);
+        if (c.check) request.arguments({"--check"});
+
+        const pty_result result = run(request);
+
+        EXPECT_TRUE(result.exited && result.exit_code == c.exit_code) << result.describe();
+        if (c.exit_code == 5) {
+            expect_failure_screen(*screen_after(result), GetParam().letter,
+                                  {"Another VELTRASK is working on this board:", "\"" + bbs.data_dir_string + "\"",
+                                   "Nothing was touched; run VELTRASK again once it has finished."},
+                                  14);
+        }
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    }
+}
+
+// Renegade writes FBASES.DAT: where it is read-only the board is no working
+// one, and a repair ends as a failed open does; a check only reads it.
+TEST_P(start_up, a_read_only_fbases_dat_fails_to_open_for_a_repair_and_is_checked) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const fs::path fbases = bbs.path_of(bbs.fbases_file);
+    fs::permissions(fbases, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    const pty_result repair = run(run_in(bbs.root).path(host_path));
+    const pty_result check = run(run_in(bbs.root).path(host_path).arguments({"--check"}));
+
+    expect_failure_screen(*screen_after(repair), GetParam().letter,
+                          {error_opening(bbs.data_dir_string + "FBASES.DAT")}, 11);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe();
+    EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe();
+    fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 
 TEST_P(start_up, standard_output_receives_none_of_the_screen) {

@@ -1,11 +1,8 @@
 #include "tests/e2e/traced_run.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -92,6 +89,15 @@ pty_result run_traced(const traced_request& request) {
     options.arguments = arguments;
     options.cwd = request.bbs->root;
     options.environment = base_environment();
+    // LeakSanitizer cannot work under ptrace: a sanitized run that completes
+    // under strace would end with its fatal error, not with its exit code.
+    bool leaks_off = false;
+    for (std::string& variable : options.environment) {
+        if (variable.rfind("ASAN_OPTIONS=", 0) != 0) continue;
+        variable += ":detect_leaks=0";
+        leaks_off = true;
+    }
+    if (!leaks_off) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (request.build->launcher_environment) {
         const std::vector<std::string> more = request.build->launcher_environment();
         options.environment.insert(options.environment.end(), more.begin(), more.end());
@@ -99,17 +105,7 @@ pty_result run_traced(const traced_request& request) {
     options.environment.push_back(std::string("PATH=") + repair_host_path);
     if (request.without_terminal) {
         options.stderr_route = output_route::pipe;
-        options.before_exec = [] {
-            // Giving up the terminal hangs up its foreground group, this
-            // process among them: the hang-up is ignored meanwhile.
-            signal(SIGHUP, SIG_IGN);
-            const int terminal = open("/dev/tty", O_RDWR);
-            if (terminal >= 0) {
-                ioctl(terminal, TIOCNOTTY);
-                close(terminal);
-            }
-            signal(SIGHUP, SIG_DFL);
-        };
+        options.before_exec = give_up_controlling_terminal;
     }
     return pty_run(options);
 }

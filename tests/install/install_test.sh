@@ -3,12 +3,13 @@
 # exactly the two programs, the manual page (compressed, and a link for
 # veltrask-os2) and the package's copyright and changelog, programs that run
 # and print their version, and a manual page that mandoc (and man, when
-# there is one) reads without a warning. Then makes the Debian package of
-# the build tree and has lintian check it.
+# there is one) reads without a warning, and a copyright file that gives the
+# MIT licence with the text of the source tree's LICENSE. Then makes the
+# Debian package of the build tree and has lintian check it.
 #
-# Usage: install_test.sh CMAKE BUILD_DIR BINDIR MANDIR DOCDIR CPACK
+# Usage: install_test.sh CMAKE BUILD_DIR BINDIR MANDIR DOCDIR CPACK SOURCE_DIR
 set -eu
-cmake=$1 build=$2 bindir=$3 mandir=$4 docdir=$5 cpack=$6
+cmake=$1 build=$2 bindir=$3 mandir=$4 docdir=$5 cpack=$6 source=$7
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/veltrask-install.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
@@ -47,6 +48,16 @@ if command -v man >/dev/null 2>&1; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man: $warnings"
   [ -z "$warnings" ] || fail "man: $warnings"
 fi
+
+# The licence paragraph's text, its blank lines written " .", is LICENSE's
+# from the permission on.
+copyright="$prefix/$docdir/copyright"
+grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+licence_text=$(sed -n '/^License: MIT$/,$p' "$copyright" | sed -n '/^ /p' | sed -e 's/^ \.$//' -e 's/^ //')
+expected_text=$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")
+[ -n "$expected_text" ] || fail "LICENSE holds no MIT licence text"
+[ "$licence_text" = "$expected_text" ] || fail "the copyright file's licence text differs from LICENSE:
+$licence_text"
 echo "installed and checked: $(echo "$installed" | tr '\n' ' ')"
 
 # The package, made as `cpack -G DEB` makes it, but without dpkg-shlibdeps:

@@ -77,6 +77,14 @@ TEST_F(failure_causes, an_open_notes_what_the_layer_itself_refuses) {
     EXPECT_EQ(platform::delete_file(path("HELD").c_str()), -1);
     EXPECT_EQ(platform::last_failure().cause, failure_cause::in_use);
     EXPECT_EQ(platform::stream_close(holder), 0);
+
+    platform::byte_lock first, second;
+    ASSERT_EQ(platform::lock_byte(path("HELD").c_str(), 1 << 30, true, &first), platform::lock_taken);
+    EXPECT_EQ(platform::lock_byte(path("HELD").c_str(), 1 << 30, true, &second), platform::lock_held_elsewhere);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::in_use);
+    EXPECT_EQ(platform::lock_byte(path("MISSING").c_str(), 1 << 30, true, &second), platform::lock_open_failed);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::not_found);
+    platform::unlock_byte(&first);
 }
 
 TEST_F(failure_causes, a_drive_that_names_no_folder_is_named) {

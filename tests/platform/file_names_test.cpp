@@ -1,6 +1,7 @@
 // rename_file (never replaces, keeps spellings, falls back to link and
 // unlink) and delete_file (refuses missing, read-only and busy files).
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,57 @@ TEST_F(file_names_test, rename_falls_back_to_link_where_noreplace_is_unsupported
         EXPECT_EQ(platform::posix::call_count(call::link), 1);
         EXPECT_EQ(names_in(), (std::vector<std::string>{"A.DIR", "TAKEN"}));
         EXPECT_EQ(read_file("A.DIR"), "a");
+        ASSERT_EQ(unlink(path("A.DIR").c_str()), 0);
+    }
+}
+
+// A target that another program makes after rename_file looked for it, in
+// the very moment of the rename: the kernel's own test (RENAME_NOREPLACE,
+// or link's refusal of an existing name) must refuse it, as rename_file's
+// test beforehand cannot.
+std::string intruding_target;
+void make_intruder() {
+    FILE* file = std::fopen(intruding_target.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fputs("intruder", file);
+    std::fclose(file);
+}
+
+TEST_F(file_names_test, a_target_that_appears_during_the_rename_is_never_replaced) {
+    struct intrusion {
+        const char* name;
+        void (*stand_in)();
+    };
+    const intrusion cases[] = {
+        {"during renameat2",
+         [] {
+             platform::posix::syscalls().rename = [](const char* from, const char* to, unsigned flags) -> int {
+                 make_intruder();
+                 return platform::posix::real_rename(from, to, flags);
+             };
+         }},
+        {"during the link of a host without RENAME_NOREPLACE",
+         [] {
+             platform::posix::syscalls().rename = [](const char*, const char*, unsigned) -> int {
+                 errno = EINVAL;
+                 return -1;
+             };
+             platform::posix::syscalls().link = [](const char* existing, const char* new_name) -> int {
+                 make_intruder();
+                 return ::link(existing, new_name);
+             };
+         }},
+    };
+    for (const intrusion& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::posix::reset_syscalls();
+        write_file("A.NEW", "fresh");
+        intruding_target = path("A.DIR");
+        c.stand_in();
+        EXPECT_NE(platform::rename_file(path("A.NEW").c_str(), path("A.DIR").c_str()), 0);
+        platform::posix::reset_syscalls();
+        EXPECT_EQ(read_file("A.DIR"), "intruder");
+        EXPECT_EQ(read_file("A.NEW"), "fresh");
         ASSERT_EQ(unlink(path("A.DIR").c_str()), 0);
     }
 }

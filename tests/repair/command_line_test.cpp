@@ -38,7 +38,16 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
         {{"X", "--check", "//F"}, false, true, false, false},
         {{"--Check"}, false, true, false, false},
         {{"X", "/CHECK"}, false, true, false, false},
-        {{"-check"}, false, false, false, false},
+        {{"-check"}, false, true, false, false},              // the force argument's forms...
+        {{"-CHECK"}, false, true, false, false},
+        {{"//check"}, false, true, false, false},
+        {{"//ChEcK"}, false, true, false, false},
+        {{"-check", "-F"}, true, true, false, false},
+        {{"//CHECK", "//F"}, true, true, false, false},
+        {{"---check"}, false, false, false, false},           // ...and no others
+        {{"check"}, false, false, false, false},
+        {{"///check"}, false, false, false, false},
+        {{"/checks"}, false, false, false, false},
         {{"--help"}, false, false, true, false},
         {{"-h"}, false, false, true, false},
         {{"/?"}, false, false, true, false},

@@ -265,24 +265,21 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
                                            [](const sample::sample_area& area) { return area.records > 0; });
     ASSERT_NE(empty_area, bbs.areas.end());
     ASSERT_NE(swapped_area, bbs.areas.end());
-    struct change_case {
-        const sample::sample_area& area;
-        std::string last_message;
-    };
-    const change_case cases[] = {
-        {*swapped_area, "Unable to rename " + swapped_area->dir_name + ".NEW!  Aborting!"},
-        {*empty_area, "No file has been replaced.  Aborting..."},  // it has no pair of its own
-    };
+    // A .DIR with a pair of its own, and an empty one that has none: either
+    // way the run stops before its first rename, and says so, never that a
+    // rename failed.
+    const sample::sample_area* const cases[] = {&*swapped_area, &*empty_area};
     const fs::path pristine = root_.string() + "-pristine";
     fs::remove_all(pristine);
     fs::copy(root_, pristine, fs::copy_options::recursive);
-    for (const change_case& c : cases) {
-        SCOPED_TRACE(c.area.dir_file);
+    for (const sample::sample_area* changed : cases) {
+        const sample::sample_area& area = *changed;
+        SCOPED_TRACE(area.dir_file);
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
         platform::posix::reset_syscalls();
-        changed_dir = bbs.path_of(c.area.dir_file);
+        changed_dir = bbs.path_of(area.dir_file);
         extended_fd = -1;
         extended_new_synced = false;
         platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
@@ -310,10 +307,12 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
         platform::posix::reset_syscalls();
         EXPECT_TRUE(extended_new_synced);
         sample::sample_bbs modified = bbs;
-        modified.files[c.area.dir_file] = sample::read_bytes(changed_dir);
+        modified.files[area.dir_file] = sample::read_bytes(changed_dir);
         expect_untouched(modified);
         EXPECT_NE(screen_row(12).find("Changed during the run"), std::string::npos) << screen_row(12);
-        EXPECT_EQ(screen_row(13).substr(0, c.last_message.size()), c.last_message);
+        EXPECT_EQ(screen_row(13).rfind("No file has been replaced.  Aborting...", 0), 0u) << screen_row(13);
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_EQ(screen_row(row).find("Unable to rename"), std::string::npos) << screen_row(row);
     }
     fs::remove_all(pristine);
 }
@@ -526,35 +525,51 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
     expect_untouched(bbs);
 }
 
-// The board's lock: held by another run, or not to be had at all, it turns
-// this run away with 5, touching nothing.
+// The board's lock: held by another run, not to be had at all, or on a
+// FBASES.DAT that a repair cannot open for writing, it turns this run away
+// with 5, touching nothing.
 TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     const sample::sample_bbs bbs = generate();
+    const std::string fbases = (root_ / "DATA" / "FBASES.DAT").string();
     {
-        platform::directory_lock other;
-        ASSERT_EQ(platform::lock_directory((root_ / "DATA").c_str(), false, &other), 0);
+        platform::byte_lock other;
+        ASSERT_EQ(platform::lock_byte(fbases.c_str(), repair::board_lock_offset, false, &other), 0);
         EXPECT_EQ(run_repair(), 5);
-        platform::unlock_directory(&other);
+        platform::unlock_byte(&other);
     }
     EXPECT_EQ(screen_row(11).rfind("Another VELTRASK is working on this board:", 0), 0u) << screen_row(11);
     EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
     EXPECT_EQ(screen_row(13).rfind("Nothing was touched; run VELTRASK again once it has finished.", 0), 0u);
     expect_untouched(bbs);
 
-    // A file system that takes no lock on a directory.
-    screen::reset_message_row();
+    // The lock call itself fails: a file system that takes no byte-range
+    // lock, or a lock call that reports another holder.
+    const struct {
+        int error;
+        const char* first_line;
+    } refusals[] = {{ENOLCK, "This board cannot be locked for the run:"},
+                    {EAGAIN, "Another VELTRASK is working on this board:"}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        screen::reset_message_row();
+        platform::posix::reset_syscalls();
+        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
+        EXPECT_EQ(run_repair(), 5);
+        EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
+        EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+        EXPECT_EQ(platform::posix::call_count(call::lock_range), 1);
+        expect_untouched(bbs);
+    }
+
+    // Renegade writes FBASES.DAT: one that cannot be opened for writing is
+    // no working board, and a repair ends as a failed open does.
     platform::posix::reset_syscalls();
-    platform::posix::syscalls().flock = [](int fd, int operation) -> int {
-        struct stat info;
-        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-            errno = ENOLCK;
-            return -1;
-        }
-        return ::flock(fd, operation);
-    };
+    screen::reset_message_row();
+    fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
-    EXPECT_EQ(screen_row(11).rfind("This board cannot be locked for the run:", 0), 0u) << screen_row(11);
-    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/FBASES.DAT\".", 0), 0u) << screen_row(11);
+    EXPECT_EQ(platform::posix::call_count(call::lock_range), 0);
+    fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);
 }
 

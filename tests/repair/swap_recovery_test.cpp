@@ -340,29 +340,55 @@ TEST_F(SwapRecovery, ADamagedJournalIsRefusedAndNothingTouched) {
 }
 
 // A well-formed journal whose entry names a file that is no part of its
-// pair: never acted on.
+// pair: never acted on. A name that only begins with the right one is
+// another file too.
 TEST_F(SwapRecovery, AJournalNamingAnotherFileIsRefused) {
+    using repair::journal_entry;
+    struct naming_case {
+        const char* name;
+        std::size_t entry;  // 0: EXTENDED.DAT's pair, 1: an area's
+        std::function<void(journal_entry&)> rename;
+    };
+    const auto append = [](repair::path_buffer& path, const char* tail) { std::strcat(path.text, tail); };
+    const naming_case cases[] = {
+        {"an area's backup is FBASES.DAT", 1, [](journal_entry& e) { std::strcpy(e.backup.text, "DATA/FBASES.DAT"); }},
+        {"an area's backup is GAMES.OLDX", 1, [&](journal_entry& e) { append(e.backup, "X"); }},
+        {"an area's new file is GAMES.NEW.BAK", 1, [&](journal_entry& e) { append(e.fresh, ".BAK"); }},
+        {"the live file is extended.datx", 0,
+         [&](journal_entry& e) {
+             append(e.live, "x");
+             append(e.live_on_disk, "x");
+         }},
+        {"the backup is extended.old.x", 0, [&](journal_entry& e) { append(e.backup, ".x"); }},
+        {"the new file is extended.newx", 0, [&](journal_entry& e) { append(e.fresh, "x"); }},
+    };
     run_killed(2);
-    // The journal written afresh through its own interface, with the second
-    // entry's backup pointing at FBASES.DAT.
-    platform::posix::reset_syscalls();
-    fs::current_path(root_);
-    repair::journal_file original;
-    ASSERT_TRUE(repair::journal_open(original, journal_file));
-    std::vector<repair::journal_entry> entries(static_cast<std::size_t>(original.count));
-    for (std::int32_t i = 0; i < original.count; ++i)
-        ASSERT_TRUE(repair::journal_read(original, i, entries[static_cast<std::size_t>(i)]));
-    repair::journal_close(original);
-    std::strcpy(entries[1].backup.text, "DATA/FBASES.DAT");
-    fs::remove(root_ / journal_file);
-    repair::journal_file rewritten;
-    repair::journal_begin(rewritten, "DATA/");
-    for (const repair::journal_entry& e : entries) repair::journal_append(rewritten, e);
-    repair::journal_sync(rewritten);
-    repair::journal_commit(rewritten, "DATA/");
-    repair::journal_close(rewritten);
-    fs::current_path(previous_directory_);
-    expect_refused("is damaged.");
+    keep_copy();
+    for (const naming_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put_back();
+        // The journal written afresh through its own interface, one entry
+        // renamed.
+        platform::posix::reset_syscalls();
+        fs::current_path(root_);
+        repair::journal_file original;
+        ASSERT_TRUE(repair::journal_open(original, journal_file));
+        std::vector<journal_entry> entries(static_cast<std::size_t>(original.count));
+        for (std::int32_t i = 0; i < original.count; ++i)
+            ASSERT_TRUE(repair::journal_read(original, i, entries[static_cast<std::size_t>(i)]));
+        repair::journal_close(original);
+        ASSERT_GT(entries.size(), c.entry);
+        c.rename(entries[c.entry]);
+        fs::remove(root_ / journal_file);
+        repair::journal_file rewritten;
+        repair::journal_begin(rewritten, "DATA/");
+        for (const journal_entry& e : entries) repair::journal_append(rewritten, e);
+        repair::journal_sync(rewritten);
+        repair::journal_commit(rewritten, "DATA/");
+        repair::journal_close(rewritten);
+        fs::current_path(previous_directory_);
+        expect_refused("is damaged.");
+    }
 }
 
 // A pair whose files are in none of the three states a swap passes through

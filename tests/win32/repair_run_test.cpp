@@ -3,15 +3,18 @@
 // correct repair leaves, byte for byte; failures of writes, flushes and
 // renames injected through the Win32 call seam, which never leave a live
 // file replaced by an incomplete one; a .DIR that another process holds,
-// which ends the run with exit code 5 and nothing changed; and a swap cut
-// off half-way, which the next run finishes.
+// which ends the run with exit code 5 and nothing changed, as another
+// run's board lock does; the flags of every rename; and a swap cut off
+// half-way, which the next run finishes.
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
+#include "repair/board_lock.h"
 #include "repair/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
@@ -34,7 +37,11 @@ protected:
         win32_test::SetUp();
         console::display_open_detached(80, 25);
         screen::reset_message_row();
-        platform::testing::set_end_handler([](int exit_code) { throw program_ended{exit_code}; });
+        // As the program's end would: the board's lock goes with the run.
+        platform::testing::set_end_handler([](int exit_code) {
+            repair::unlock_board();
+            throw program_ended{exit_code};
+        });
         set_env("VELTRASK_DRIVE_D", path("BOARD").c_str());
     }
 
@@ -157,6 +164,66 @@ TEST_F(repair_run_test, a_dir_that_another_process_holds_ends_the_run_with_5_and
     }
     EXPECT_NE(screen_text().find("Error opening \"D:\\"), std::string::npos) << screen_text();
     expect_live_files_untouched();
+}
+
+// Another run's board lock, a repair's or a check's, or a lock call that
+// fails: the run ends with 5 before it touches anything. A check shares
+// the board with another check.
+TEST_F(repair_run_test, a_board_that_another_run_holds_or_that_cannot_be_locked_is_left_as_it_was) {
+    generate();
+    const std::string fbases = bbs_.path_of(bbs_.fbases_file).string();
+    struct holder_case {
+        const char* holder;
+        bool check;
+        int exit_code;
+    };
+    const holder_case cases[] = {
+        {"lock-exclusive", false, 5}, {"lock-shared", false, 5}, {"lock-exclusive", true, 5}, {"lock-shared", true, 1}};
+    for (const holder_case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + (c.check ? " beside a check" : " beside a repair"));
+        holder_process holder;
+        ASSERT_TRUE(holder.start(c.holder, fbases));
+        change_directory(path("BOARD"));
+        screen::reset_message_row();
+        char program[] = "veltrask.exe";
+        char check[] = "--check";
+        char* argv[] = {program, check, nullptr};
+        int exit_code = -1;
+        try {
+            repair::run(c.check ? 2 : 1, argv);
+        } catch (const program_ended& ended) {
+            exit_code = ended.exit_code;
+        }
+        EXPECT_EQ(exit_code, c.exit_code) << screen_text();
+        if (c.exit_code == 5) {
+            EXPECT_NE(screen_text().find("Another VELTRASK is working on this board:"), std::string::npos)
+                << screen_text();
+            EXPECT_NE(screen_text().find("\"D:\\DATA\\\""), std::string::npos) << screen_text();
+        }
+        EXPECT_EQ(differences_from(pristine_), "");
+    }
+    platform::win32::fail_once_after(call::lock_file_ex, 0, ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(run_repair(), 5);
+    EXPECT_NE(screen_text().find("This board cannot be locked for the run:"), std::string::npos) << screen_text();
+    EXPECT_EQ(differences_from(pristine_), "");
+}
+
+// Wine cannot show whether a rename reached the disk: what the run asks
+// for is checked instead. Every MoveFileExW of a whole repair asks for
+// write-through and nothing more (no replacing, no copying).
+std::vector<DWORD> rename_flags;
+TEST_F(repair_run_test, every_rename_of_a_repair_is_written_through) {
+    generate();
+    rename_flags.clear();
+    platform::win32::syscalls().move_file = [](LPCWSTR from, LPCWSTR to, DWORD flags) -> BOOL {
+        rename_flags.push_back(flags);
+        return MoveFileExW(from, to, flags);
+    };
+    EXPECT_EQ(run_repair(), 0) << screen_text();
+    platform::win32::reset_syscalls();
+    EXPECT_EQ(differences_from(expected_), "");
+    ASSERT_GT(rename_flags.size(), 4u);
+    for (const DWORD flags : rename_flags) EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
 }
 
 // Writes fail at the first, a middle and the last write-out of a run, and

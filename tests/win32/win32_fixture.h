@@ -42,12 +42,12 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-// Another process (the holder program) that holds a file or a directory
-// lock until it is released or destroyed.
+// Another process (the holder program) that holds a file open, or the
+// board lock's byte of a file, until it is released or destroyed.
 class holder_process {
 public:
     // `what` is "open-none <file>", "open-exclusive <file>",
-    // "lock-shared <directory>" or "lock-exclusive <directory>". True once the
+    // "lock-shared <file>" or "lock-exclusive <file>". True once the
     // holder has taken what it was asked for.
     bool start(const std::string& what, const std::string& target);
     // Lets the holder end, and waits for it to end.

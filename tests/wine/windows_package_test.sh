@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows ZIP as cpack makes it from the Windows build tree: exactly the
-# two programs, the README and the manual page as text and HTML, at the top
-# of the archive; the unpacked programs run under wine and print their
-# version; the text page is plain text (no overstrike, no escape).
+# two programs, the README, the LICENSE and the manual page as text and
+# HTML, at the top of the archive; the unpacked programs run under wine and
+# print their version; the text page is plain text (no overstrike, no
+# escape); every text file has Windows line ends, and the README and the
+# LICENSE are the source's but for those.
 #
 # Usage: windows_package_test.sh CMAKE CPACK WINDOWS_BUILD_DIR WINE
 set -eu
@@ -22,7 +24,8 @@ zip=$(ls "$work"/package/veltrask-*-win64.zip) || fail "no veltrask-*-win64.zip"
 [ "$(basename "$zip")" = veltrask-1.00-win64.zip ] || fail "the ZIP is named $(basename "$zip")"
 
 listed=$(cd "$work" && "$cmake" -E tar tf "$zip" | LC_ALL=C sort)
-expected="README.md
+expected="LICENSE
+README.md
 veltrask-os2.exe
 veltrask.exe
 veltrask.html
@@ -45,5 +48,14 @@ text="$work/unpacked/veltrask.txt"
 grep -q '^NAME' "$text" || fail "veltrask.txt has no NAME section"
 if LC_ALL=C grep -q "$(printf '[\010\033]')" "$text"; then fail "veltrask.txt holds backspaces or escapes"; fi
 grep -q '<html' "$work/unpacked/veltrask.html" || fail "veltrask.html is no HTML"
-cmp -s "$work/unpacked/README.md" "$(dirname "$0")/../../README.md" || fail "README.md differs from the source's"
+for name in LICENSE README.md veltrask.txt veltrask.html; do
+  file="$work/unpacked/$name"
+  lines=$(wc -l <"$file")
+  crlf_lines=$(LC_ALL=C grep -c "$(printf '\r')\$" "$file" || true)
+  [ "$lines" -gt 0 ] && [ "$crlf_lines" = "$lines" ] || fail "$name: $crlf_lines of $lines lines end in CR LF"
+done
+for name in LICENSE README.md; do
+  tr -d '\r' <"$work/unpacked/$name" | cmp -s - "$(dirname "$0")/../../$name" || fail "$name differs from the source's"
+done
+grep -q '^MIT License' "$work/unpacked/LICENSE" || fail "LICENSE holds no MIT licence"
 echo "packed and checked: $(echo "$listed" | tr '\n' ' ')"

@@ -4,18 +4,23 @@
 // file of the tree compared byte for byte with the generator's expectation.
 // A complete repair with areas in their own folders; DOS paths with a drive
 // letter; a missing .DIR; a file that another Windows process holds sharing
-// nothing; a full disk (a real one, and a file size limit); an interrupted
-// swap finished by the next run; the check, --help and --version; and a run
-// with no console at all, or with its standard error redirected.
+// nothing; the board lock that a POSIX process holds; a full disk (a real
+// one, and a file size limit); an interrupted swap finished by the next run;
+// the check, --help and --version; a run with no console at all, or with its
+// standard error redirected, whose record is headed by the start time; and
+// NO_COLOR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/console/cp437_text.h"
+#include "tests/e2e/lock_holder.h"
+#include "tests/e2e/record_heading.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
 #include "tests/wine/small_file_system.h"
@@ -169,6 +174,31 @@ TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes
         if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
         expect_originals_untouched(bbs);
+    }
+}
+
+// A POSIX process holding the board lock's byte of FBASES.DAT, as a run of
+// the POSIX program does: the Windows program sees the same lock and is
+// turned away, a check only by a write lock.
+TEST_P(windows_run, a_board_lock_of_a_posix_process_ends_the_run_with_5_and_touches_nothing) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const veltrask_request check = run_in(bbs.root).path(repair_host_path).arguments({"--check"});
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "a write lock" : "a read lock");
+        const lock_holder holder(bbs.path_of(bbs.fbases_file), board_byte{exclusive});
+
+        const pty_result repair = run_repair(GetParam(), bbs);
+        const pty_result checked = run_veltrask(GetParam(), check);
+
+        const auto screen = screen_after(repair);
+        if (GetParam().letter == 'D')
+            expect_messages(*screen,
+                            {"Another VELTRASK is working on this board:", "\"" + bbs.data_dir_string + "\"",
+                             "Nothing was touched; run VELTRASK again once it has finished."},
+                            14);
+        EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe() << "\n" << screen_dump(*screen);
+        EXPECT_TRUE(checked.exited && checked.exit_code == (exclusive ? 5 : 1)) << checked.describe();
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
 }
 
@@ -331,15 +361,23 @@ TEST_P(windows_run, without_a_console_the_final_screen_goes_to_standard_error_as
     const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
     const sample::repair_expectation expectation = sample::expect_repair(bbs);
 
+    const std::time_t before = std::time(nullptr);
     const detached_result result = run_detached(GetParam(), run_in(bbs.root).path(repair_host_path));
+    const std::time_t after = std::time(nullptr);
 
     EXPECT_EQ(result.exit_code, 0) << result.stderr_bytes;
     EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
     EXPECT_EQ(result.stdout_bytes, "");
+    // The heading: the start in the local time that wine gives the program.
+    const std::string heading = result.stderr_bytes.substr(0, result.stderr_bytes.find("\r\n"));
+    const std::time_t start = record_heading_moment(heading, GetParam().letter);
+    EXPECT_GE(start, before) << heading;
+    EXPECT_LE(start, after) << heading;
     std::string banner;
     for (const char byte : banner_text(GetParam().letter))
         console::append_cp437(banner, static_cast<std::uint8_t>(byte), true);
-    EXPECT_THAT(result.stderr_bytes, StartsWith(banner + "\r\n"));
+    EXPECT_THAT(result.stderr_bytes, StartsWith(heading + "\r\n" + banner + "\r\n"));
+    EXPECT_THAT(result.stderr_bytes, HasSubstr("\r\nCopyright (c) 2026 the VELTRASK developers.  MIT licence.\r\n"));
     char processed[64];
     std::snprintf(processed, sizeof processed, "Files processed: %7li\r\n", static_cast<long>(expectation.files_processed));
     EXPECT_THAT(result.stderr_bytes, HasSubstr(processed));
@@ -358,8 +396,28 @@ TEST_P(windows_run, with_standard_error_redirected_the_record_goes_there_as_well
 
     expect_complete_run(result, bbs, expectation);
     expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    EXPECT_NE(record_heading_moment(result.stderr_bytes.substr(0, result.stderr_bytes.find("\r\n")), GetParam().letter),
+              -1)
+        << result.stderr_bytes;
     EXPECT_THAT(result.stderr_bytes, HasSubstr("Files processed:"));
     EXPECT_THAT(result.stderr_bytes, HasSubstr("\r\n"));
+}
+
+// NO_COLOR: the same screen on the console, every cell in the console's own
+// colours (wine's console starts in light grey on black).
+TEST_P(windows_run, no_colour_draws_the_console_in_its_own_colours) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+    const pty_result result =
+        run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).environment("NO_COLOR=1"));
+
+    expect_complete_run(result, bbs, expectation);
+    const auto screen = screen_after(result);
+    EXPECT_EQ(screen->row_text(0), row_text(banner_text(GetParam().letter))) << screen_dump(*screen);
+    EXPECT_THAT(screen->row_text(6), StartsWith("Files processed:")) << screen_dump(*screen);
+    for (int row = 0; row < screen_rows; ++row)
+        EXPECT_EQ(screen->row_attributes(row), row_attributes(screen_columns, 0x07)) << "row " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, windows_run, ::testing::ValuesIn(windows_builds),

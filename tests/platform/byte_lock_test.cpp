@@ -1,0 +1,155 @@
+// The byte-range lock that stands for a whole board: which locks conflict
+// (within one process too), that it makes no file and leaves the file as it
+// is, that it outlives the closing of other descriptors of the file, that
+// it goes with the process that held it, and how it fails.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/file_services.h"
+#include "platform/posix/syscalls.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace platform_tests {
+namespace {
+
+using platform::byte_lock;
+using platform::lock_byte;
+
+constexpr std::int64_t far_byte = std::int64_t{1} << 30;
+
+class byte_lock_test : public platform_test {
+protected:
+    void SetUp() override {
+        platform_test::SetUp();
+        write_file("FBASES.DAT", "areas");
+    }
+    std::string fbases() const { return path("FBASES.DAT"); }
+
+    // What a lock of the given kind in a new process gets: 'y' taken, 'h'
+    // held elsewhere, 'n' anything else.
+    char in_another_process(bool exclusive) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            byte_lock lock;
+            const int result = lock_byte(fbases().c_str(), far_byte, exclusive, &lock);
+            _exit(result == platform::lock_taken ? 'y' : result == platform::lock_held_elsewhere ? 'h' : 'n');
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? static_cast<char>(WEXITSTATUS(status)) : '?';
+    }
+};
+
+TEST_F(byte_lock_test, exclusive_conflicts_with_any_lock_and_shared_only_with_exclusive) {
+    struct lock_case {
+        bool first_exclusive;
+        bool second_exclusive;
+        int second_result;
+    };
+    const lock_case cases[] = {{true, true, 1}, {true, false, 1}, {false, true, 1}, {false, false, 0}};
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(std::string(c.first_exclusive ? "exclusive" : "shared") + " then " +
+                     (c.second_exclusive ? "exclusive" : "shared"));
+        byte_lock first, second;
+        ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, c.first_exclusive, &first), 0);
+        // In this process and in another one alike.
+        EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, c.second_exclusive, &second), c.second_result);
+        EXPECT_EQ(second.handle >= 0, c.second_result == 0);
+        platform::unlock_byte(&second);
+        EXPECT_EQ(in_another_process(c.second_exclusive), c.second_result == 0 ? 'y' : 'h');
+        platform::unlock_byte(&first);
+        EXPECT_EQ(first.handle, -1);
+        // Released: an exclusive lock can be had again.
+        EXPECT_EQ(in_another_process(true), 'y');
+    }
+    // Another byte is another lock.
+    byte_lock far, near;
+    ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, true, &far), 0);
+    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte - 1, true, &near), 0);
+    platform::unlock_byte(&near);
+    platform::unlock_byte(&far);
+    EXPECT_EQ(names_in(), std::vector<std::string>{"FBASES.DAT"}) << "the lock made a file";
+    EXPECT_EQ(read_file("FBASES.DAT"), "areas") << "the lock changed the file";
+}
+
+// A process-wide fcntl lock would go with the first close of any descriptor
+// of the file, as the run's own opens of FBASES.DAT make.
+TEST_F(byte_lock_test, closing_another_descriptor_of_the_file_keeps_the_lock) {
+    byte_lock lock;
+    ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), 0);
+    platform::stream* other = platform::open_shared(fbases().c_str(), "rb", platform::deny_none);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(platform::stream_close(other), 0);
+    const int fd = ::open(fbases().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(in_another_process(false), 'h');
+    platform::unlock_byte(&lock);
+    platform::unlock_byte(&lock);  // safe twice
+}
+
+TEST_F(byte_lock_test, a_lock_goes_with_the_process_that_held_it) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        byte_lock held;
+        const char result = lock_byte(fbases().c_str(), far_byte, false, &held) == 0 ? 'y' : 'n';
+        if (write(ready[1], &result, 1) != 1) _exit(2);
+        pause();  // killed below, the lock never released by the program
+        _exit(0);
+    }
+    char result = 0;
+    ASSERT_EQ(read(ready[0], &result, 1), 1);
+    ASSERT_EQ(result, 'y');
+    byte_lock mine;
+    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &mine), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &mine), 0);
+    platform::unlock_byte(&mine);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(byte_lock_test, a_file_that_cannot_be_opened_or_locked_is_a_failure_of_its_own) {
+    using platform::posix::call;
+    byte_lock lock;
+    EXPECT_EQ(lock_byte(path("missing").c_str(), far_byte, false, &lock), platform::lock_open_failed);
+    // An exclusive lock needs the file open for writing, which a read-only
+    // file never is (root included); a shared one does not.
+    ASSERT_EQ(chmod(fbases().c_str(), 0444), 0);
+    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), platform::lock_open_failed);
+    platform::unlock_byte(&lock);  // were it taken after all
+    ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, false, &lock), platform::lock_taken);
+    platform::unlock_byte(&lock);
+    ASSERT_EQ(chmod(fbases().c_str(), 0644), 0);
+    // A file system that takes no byte-range lock; a conflict.
+    const struct {
+        int error;
+        int result;
+    } refusals[] = {{ENOLCK, platform::lock_unavailable}, {EINVAL, platform::lock_unavailable},
+                    {EAGAIN, platform::lock_held_elsewhere}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
+        const int opened = platform::posix::call_count(call::open);
+        const int closed = platform::posix::call_count(call::close);
+        EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), refusal.result);
+        EXPECT_EQ(lock.handle, -1);
+        EXPECT_EQ(platform::posix::call_count(call::close) - closed,
+                  platform::posix::call_count(call::open) - opened) << "a descriptor was left open";
+    }
+    platform::unlock_byte(&lock);  // never taken: nothing happens
+    EXPECT_EQ(in_another_process(true), 'y');
+}
+
+}  // namespace
+}  // namespace platform_tests
