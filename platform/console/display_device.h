@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/console/cell_grid.h"
-#include "platform/console/vio_kbd.h"
+#include "platform/console/terminal_keys.h"
 
 namespace console::display_device {
 

@@ -1,6 +1,6 @@
 // The display's keyboard on POSIX: the controlling terminal in raw mode for
 // as long as the program runs (restored at program end), its bytes turned
-// into keystrokes by decode_terminal_key.
+// into keystrokes by decode_terminal_key (terminal_keys.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -15,6 +15,7 @@
 #include "platform/console/display.h"
 #include "platform/console/display_device.h"
 #include "platform/console/terminal_display.h"
+#include "platform/console/terminal_keys.h"
 #include "platform/file_services.h"
 
 namespace console::display_device {

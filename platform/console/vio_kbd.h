@@ -16,7 +16,8 @@
 //   "in and out" come back as what was actually read.
 // - The keyboard reads the test queue first, then the controlling terminal
 //   in raw mode (restored at program end), with the terminal's escape
-//   sequences for cursor and function keys turned into extended keys.
+//   sequences for cursor and function keys turned into extended keys
+//   (terminal_keys.h).
 //
 // The real services are 16-bit entry points that take 16:16 pointers; on the
 // host a flat pointer does, so nothing here tiles or converts pointers.
@@ -24,6 +25,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/console/terminal_keys.h"
 
 namespace console::vio {
 
@@ -58,15 +61,6 @@ struct cursor_info {
     std::int16_t attribute = 0;
 };
 inline constexpr std::int16_t cursor_hidden = -1;
-
-// One keystroke.
-struct key_info {
-    std::uint8_t character = 0;  // 0 or 0xE0 for an extended key
-    std::uint8_t scan = 0;       // the key's scan code
-    std::uint8_t status = 0;     // key_complete when a keystroke is in the record
-    std::uint16_t shift_state = 0;
-};
-inline constexpr std::uint8_t key_complete = 0x40;
 
 // KbdCharIn's wait flag.
 inline constexpr std::uint16_t key_wait = 0;
@@ -121,12 +115,6 @@ result_code KbdPeek(key_info* key, std::uint16_t handle);
 // Rings the terminal's bell (BEL), when there is a terminal. The terminal
 // chooses the pitch and length, so the call does not wait for `duration_ms`.
 result_code DosBeep(std::uint32_t frequency_hz, std::uint32_t duration_ms);
-
-// How the terminal's bytes become keystrokes: the keystroke that the first
-// bytes make, and how many bytes it takes; 0 when the bytes so far begin a
-// longer escape sequence and `more_may_follow`. Without more to come, a lone
-// ESC (or one that starts no known sequence) is the Esc key.
-std::size_t decode_terminal_key(const std::uint8_t* bytes, std::size_t length, bool more_may_follow, key_info* key);
 
 namespace testing {
 // Keystrokes that KbdCharIn and KbdPeek hand out before any from the terminal.

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "platform/console/vio_kbd.h"
+#include "platform/console/terminal_keys.h"
 
 namespace console {
 

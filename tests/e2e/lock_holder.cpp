@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "repair/board_lock.h"
+#include "repair/board/board_lock.h"
 
 namespace e2e {
 

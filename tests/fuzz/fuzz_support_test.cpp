@@ -15,7 +15,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
-#include "repair/swap_journal.h"
+#include "repair/journal/swap_journal.h"
 #include "tests/fuzz/tree_damage.h"
 #include "tests/fuzz/write_guard.h"
 #include "tools/renegade_layout.h"

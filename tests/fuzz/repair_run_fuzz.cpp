@@ -47,9 +47,9 @@
 #include "platform/file_services.h"
 #include "platform/shared/open_streams.h"
 #include "platform/posix/syscalls.h"
-#include "repair/board_lock.h"
-#include "repair/run_cleanup.h"
-#include "repair/run_driver.h"
+#include "repair/board/board_lock.h"
+#include "repair/io/files_made.h"
+#include "repair/run/run_driver.h"
 #include "screen/screen.h"
 #include "tests/fuzz/tree_damage.h"
 #include "tests/fuzz/write_guard.h"
@@ -176,7 +176,7 @@ int run_repair(const fs::path& folder, const std::string& argument) {
     if (argument.empty()) argv[1] = nullptr;
     int exit_code = -1;
     try {
-        repair::run(argument.empty() ? 1 : 2, argv);
+        repair::run(repair::parse_command_line(argument.empty() ? 1 : 2, argv));
     } catch (const program_ended& ended) {
         exit_code = ended.exit_code;
     }

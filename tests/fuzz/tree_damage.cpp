@@ -284,7 +284,7 @@ void write_token(damaged_tree& tree, const file_slot& slot, std::uint16_t offset
     write_over(*file, offset % (file->size() + 1), reinterpret_cast<const std::uint8_t*>(token.data()), token.size());
 }
 
-// The swap journal's layout, as repair/swap_journal.h describes it: a
+// The swap journal's layout, as repair/journal/swap_journal.h describes it: a
 // 64-byte header (checksum of bytes 0-27 at 28), then entries of 608 bytes
 // (checksum of the entry with that field zero at 4; four 128-byte paths
 // from 96). Checksums are 32-bit FNV-1a, little-endian.

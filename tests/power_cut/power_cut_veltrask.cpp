@@ -3,7 +3,7 @@
 // once with each screen back end, as veltrask and veltrask-os2 are.
 #include <cstdio>
 
-#include "repair/run_driver.h"
+#include "repair/run/run_driver.h"
 #include "tests/power_cut/power_cut_layer.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
         return 98;
     }
     power_cut::install_layer(settings);
-    repair::run(argc, argv);
+    repair::run(repair::parse_command_line(argc, argv));
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "repair/command_line.h"
+#include "repair/run/command_line.h"
 
 namespace repair {
 namespace {

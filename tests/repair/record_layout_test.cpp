@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "repair/record_layout_probe.h"
-#include "repair/records.h"
+#include "repair/board/record_layout_probe.h"
+#include "repair/formats/records.h"
 
 namespace repair {
 namespace {

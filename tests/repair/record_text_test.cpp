@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "repair/block_cleaning.h"
-#include "repair/pstring.h"
-#include "repair/records.h"
-#include "repair/version_gate.h"
+#include "repair/formats/block_cleaning.h"
+#include "repair/formats/pstring.h"
+#include "repair/formats/records.h"
+#include "repair/formats/version_table.h"
+#include "repair/run/command_line.h"
 
 namespace repair {
 namespace {

@@ -20,10 +20,10 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
-#include "repair/board_lock.h"
-#include "repair/path_buffer.h"
-#include "repair/run_cleanup.h"
-#include "repair/run_driver.h"
+#include "repair/board/board_lock.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/files_made.h"
+#include "repair/run/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
 #include "tools/renegade_layout.h"
@@ -96,7 +96,7 @@ protected:
         char program[] = "veltrask";
         char* argv[] = {program, nullptr};
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             return ended.exit_code;
         }

@@ -20,10 +20,10 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
-#include "repair/board_lock.h"
-#include "repair/run_cleanup.h"
-#include "repair/run_driver.h"
-#include "repair/swap_journal.h"
+#include "repair/board/board_lock.h"
+#include "repair/io/files_made.h"
+#include "repair/run/run_driver.h"
+#include "repair/journal/swap_journal.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
 #include "tools/renegade_layout.h"
@@ -176,7 +176,7 @@ protected:
         char* argv[] = {program, nullptr};
         int code = -1;  // stays: a run never returns
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             code = ended.exit_code;
         }

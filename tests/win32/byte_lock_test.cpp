@@ -5,7 +5,7 @@
 
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
-#include "repair/board_lock.h"
+#include "repair/board/board_lock.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/file_services.h"
-#include "repair/board_lock.h"
+#include "repair/board/board_lock.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) return 1;

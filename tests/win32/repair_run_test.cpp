@@ -14,8 +14,8 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
-#include "repair/board_lock.h"
-#include "repair/run_driver.h"
+#include "repair/board/board_lock.h"
+#include "repair/run/run_driver.h"
 #include "screen/screen.h"
 #include "tools/file_tree.h"
 #include "tools/sample_bbs.h"
@@ -82,7 +82,7 @@ protected:
         char program[] = "veltrask.exe";
         char* argv[] = {program, nullptr};
         try {
-            repair::run(1, argv);
+            repair::run(repair::parse_command_line(1, argv));
         } catch (const program_ended& ended) {
             return ended.exit_code;
         }
@@ -146,7 +146,7 @@ TEST_F(repair_run_test, a_repair_leaves_exactly_the_expected_tree) {
     char* argv[] = {program, check, nullptr};
     screen::reset_message_row();
     try {
-        repair::run(2, argv);
+        repair::run(repair::parse_command_line(2, argv));
     } catch (const program_ended& ended) {
         EXPECT_EQ(ended.exit_code, 0);
     }
@@ -190,7 +190,7 @@ TEST_F(repair_run_test, a_board_that_another_run_holds_or_that_cannot_be_locked_
         char* argv[] = {program, check, nullptr};
         int exit_code = -1;
         try {
-            repair::run(c.check ? 2 : 1, argv);
+            repair::run(repair::parse_command_line(c.check ? 2 : 1, argv));
         } catch (const program_ended& ended) {
             exit_code = ended.exit_code;
         }

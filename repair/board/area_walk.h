@@ -1,0 +1,36 @@
+// The walk over FBASES.DAT's areas for the passes that look at every .DIR
+// before anything is written: the record-layout probe and the linked-file
+// checks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file_services.h"
+#include "repair/formats/area_paths.h"
+#include "repair/formats/records.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/checked_io.h"
+
+namespace repair {
+
+// Calls `visit(dir_path)` with the path of each area's .DIR, as the scan
+// opens it, in the order of FBASES.DAT (opened deny none, and closed when
+// every area was visited).
+template <typename Visit>
+void for_each_area_dir(const char* data_dir, Visit&& visit) {
+    path_buffer fbases_path;
+    join_path(fbases_path, {data_dir, "FBASES.DAT"});
+    platform::stream* fbases = open_or_fail(fbases_path.text, "rb", platform::deny_none);
+    const std::uint32_t area_count = whole_area_records(file_length(fbases, fbases_path.text));
+    area_record area;
+    for (std::uint32_t index = 0; index < area_count; ++index) {
+        read_or_fail(fbases, area.bytes, area_record_size, fbases_path.text);
+        const char* dir_name = area_dir_name(area);
+        path_buffer dir_path;
+        area_dir_path(dir_path, area, dir_name, data_dir);
+        visit(dir_path);
+    }
+    close_or_fail(fbases, fbases_path.text);
+}
+
+}  // namespace repair

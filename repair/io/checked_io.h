@@ -1,0 +1,59 @@
+// Checked stream I/O: opening a file, and a read, write, seek, sync or close
+// that fails ends the run before anything is replaced, naming the file; and
+// records read in large chunks.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_services.h"
+#include "repair/io/run_ending.h"
+
+namespace repair {
+
+// Opens the path with open_shared. When that fails, "Error opening "<path>"."
+// is shown and the program ends with exit code 5: it never returns a failed
+// stream. A file opened "wb" is the run's own, and goes again if the run
+// ends before its swap (repair/io/files_made.h).
+platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
+
+// The stamp of the stream's file; a failure is a read error.
+void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);
+
+// The stream's length in bytes; its position is unchanged.
+std::int32_t file_length(platform::stream* file, const char* path);
+
+void seek_or_fail(platform::stream* file, std::int32_t offset, const char* path);
+// Reads exactly `size` bytes.
+void read_or_fail(platform::stream* file, void* buffer, std::size_t size, const char* path);
+void write_or_fail(platform::stream* file, const void* buffer, std::size_t size, const char* path);
+// Writes the file out to stable storage.
+void sync_or_fail(platform::stream* file, const char* path);
+// Closes a written file; a failure to write it out counts as a write failure.
+void close_written_or_fail(platform::stream* file, const char* path);
+// Writes the file out to stable storage, then closes it.
+void sync_and_close_or_fail(platform::stream* file, const char* path);
+// Closes a file that was only read.
+void close_or_fail(platform::stream* file, const char* path);
+
+// Reads `whole_records` records of `record_size` bytes from the stream's
+// position on, as many at a time as `buffer` (`buffer_size` bytes) holds,
+// and calls `visit(record)` for each in order until it returns false. With
+// `interruptible`, a requested interrupt ends the run before each read
+// (stop_if_interrupted).
+template <typename Visit>
+void read_records(platform::stream* file, const char* path, std::size_t record_size, std::size_t whole_records,
+                  std::uint8_t* buffer, std::size_t buffer_size, bool interruptible, Visit&& visit) {
+    const std::size_t records_per_read = buffer_size / record_size;
+    for (std::size_t done = 0; done < whole_records;) {
+        if (interruptible) stop_if_interrupted();
+        const std::size_t count = std::min(records_per_read, whole_records - done);
+        read_or_fail(file, buffer, count * record_size, path);
+        for (std::size_t i = 0; i < count; ++i)
+            if (!visit(static_cast<const std::uint8_t*>(buffer + i * record_size))) return;
+        done += count;
+    }
+}
+
+}  // namespace repair

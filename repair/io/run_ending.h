@@ -1,0 +1,31 @@
+// The ways a run ends early, each shown in the message area. None returns.
+// However a run ends before its swap is committed, the program's end then
+// removes the files it wrote (repair/io/files_made.h), leaving the message and
+// the exit code as they are. A path of more than 127 characters refuses
+// the run here too: these endings are the text buffers' long-path refusal
+// from the program's start on.
+#pragma once
+
+namespace repair {
+
+// Exit codes of the run.
+inline constexpr int exit_completed = 0;
+inline constexpr int exit_open_failed = 5;
+inline constexpr int exit_failed = 255;
+
+// Shows the reason (`format` with one %s, for `path`), then `last_line`
+// saying what became of the files, and the run ends with 255.
+[[noreturn]] void end_run_saying(const char* format, const char* path, const char* last_line);
+// Shows the reason, then "No file has been replaced.  Aborting...", and the
+// run ends with 255. For failures found before the first rename.
+[[noreturn]] void end_before_replacing(const char* reason);
+// "Error reading "<path>"." and the run ends with 255; nothing has been replaced.
+[[noreturn]] void fail_reading(const char* path);
+// "Error writing "<path>"." and the run ends with 255; nothing has been replaced.
+[[noreturn]] void fail_writing(const char* path);
+// When an interrupt (Ctrl+C, termination, a closed terminal) was requested,
+// shows "Interrupted." and ends the run as end_before_replacing does; else
+// returns. Asked at the run's safe points before its swap.
+void stop_if_interrupted();
+
+}  // namespace repair

@@ -1,0 +1,130 @@
+// The swap journal: every pair of files that the replacement renames, in
+// swap order, with the paths the run uses and the stamp of each live file as
+// the scan read it.
+//
+// The scan writes it as a draft ("veltrask.jnd" in the data directory), one
+// entry per .DIR, so that the run keeps no list of areas in memory (but for
+// the paths of the files it made, which it removes if it fails). Just
+// before the first rename the draft is synced and renamed to "veltrask.jnl";
+// from then on, a run that dies part-way leaves the journal, and the next
+// run finishes the swap from it. It is deleted once the last rename is on
+// disk.
+//
+// Layout: a 64-byte header, then entries of 608 bytes, all little-endian.
+//   header: 0 magic (24 bytes), 24 version (u32, 2), 28 checksum of bytes
+//           0-27 (u32), rest zero. The entries fill the rest of the file.
+//   entry:  0 kind (u8), 4 checksum of the entry with this field zero (u32),
+//           8 size (i64), 16 modified_ns (i64), 24 device (u64), 32 inode
+//           (u64): the live file as scanned; 40 device, 48 inode (u64): the
+//           directory holding it; 56 size, 64 modified_ns, 72 device,
+//           80 inode: the new file as this run wrote it (zero where there is
+//           none); 96 live, 224 live as spelled on disk, 352 backup, 480 new:
+//           zero-terminated paths of 128 bytes.
+// A journal of another version is refused as one that cannot be read.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
+
+namespace repair {
+
+inline constexpr char journal_name[] = "veltrask.jnl";
+inline constexpr char journal_draft_name[] = "veltrask.jnd";
+inline constexpr std::size_t journal_header_size = 64;
+inline constexpr std::size_t journal_entry_size = 608;
+
+enum class journal_kind : std::uint8_t {
+    swap = 1,        // live -> backup, then new -> live
+    check_only = 2,  // an empty .DIR: not swapped, only checked for changes
+};
+
+struct journal_entry {
+    journal_kind kind = journal_kind::swap;
+    platform::file_stamp stamp;      // the live file when the scan read it
+    platform::file_stamp directory;  // device and inode of the directory holding it
+    platform::file_stamp fresh_stamp;  // the new file once this run had written it
+    path_buffer live;                // as the run names it, and as it is shown
+    path_buffer live_on_disk;        // the same file, its name spelled as on disk
+    path_buffer backup;
+    path_buffer fresh;
+};
+
+// The journal file the run is writing or reading.
+struct journal_file {
+    platform::stream* file = nullptr;
+    path_buffer path;
+    std::int32_t count = 0;  // entries in it
+};
+
+// The journal's two paths in the data directory.
+void journal_paths(const char* data_dir, path_buffer& final_path, path_buffer& draft_path);
+
+// Creates the draft, empty but for its header. A failure ends the run as a
+// failed open or write does.
+void journal_begin(journal_file& journal, const char* data_dir);
+// Appends an entry to the draft; its index is the count before.
+void journal_append(journal_file& journal, const journal_entry& entry);
+// Writes entry `index` (0 to count - 1) of the draft over with `entry`.
+void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
+// Records in entry `index` of the draft the stamp of its new file, open as
+// `fresh` and written to its end. A failure ends the run.
+void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platform::stream* fresh,
+                              const char* fresh_path);
+// Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
+bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
+// Writes the draft out to stable storage; nothing is added to it after this.
+void journal_sync(journal_file& journal);
+// Renames the synced draft to the journal and syncs the data directory: from
+// here on the swap is finished by the next run if this one dies. It stays
+// open for reading.
+void journal_commit(journal_file& journal, const char* data_dir);
+// Closes the journal's stream (a file in use cannot be deleted).
+void journal_close(journal_file& journal);
+// Deletes the journal and syncs the data directory. False when either fails.
+bool journal_remove(const char* data_dir);
+
+// The walks over the entries that the swap, its undoing and the finishing of
+// an interrupted swap share. `read(journal, index, entry)` reads each entry
+// by the caller's own rule for one that cannot be read (it does not return
+// then); `visit(entry, index)` is called with each entry read.
+template <typename Read, typename Visit>
+void visit_entry(journal_file& journal, std::int32_t index, journal_entry& entry, Read& read, Visit& visit,
+                 bool swaps_only) {
+    read(journal, index, entry);
+    if (!swaps_only || entry.kind == journal_kind::swap) visit(static_cast<const journal_entry&>(entry), index);
+}
+
+// Every entry, first to last.
+template <typename Read, typename Visit>
+void for_each_entry(journal_file& journal, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, false);
+}
+
+// The entries that are swapped, first to last; the check-only ones are read
+// and passed over.
+template <typename Read, typename Visit>
+void for_each_swap_entry(journal_file& journal, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, true);
+}
+
+// The same from entry `last` back to the first.
+template <typename Read, typename Visit>
+void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Read&& read, Visit&& visit) {
+    journal_entry entry;
+    for (std::int32_t i = last; i >= 0; --i) visit_entry(journal, i, entry, read, visit, true);
+}
+
+// A draft of the journal that a killed run left: no committed journal needs
+// it (the caller has made sure there is none), so it goes.
+void remove_stale_draft(const char* data_dir);
+
+// Opens an existing journal for reading and checks its header. False when
+// it cannot be opened or read or its header is damaged; `journal.count` is
+// then 0.
+bool journal_open(journal_file& journal, const char* path);
+
+}  // namespace repair

@@ -1,0 +1,76 @@
+#include "repair/run/check_run.h"
+
+#include "platform/file_services.h"
+#include "repair/board/linked_files.h"
+#include "repair/board/record_layout_probe.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/run_ending.h"
+#include "repair/journal/run_state.h"
+#include "repair/journal/swap_journal.h"
+#include "repair/run/statistics.h"
+#include "repair/scan/area_scan.h"
+#include "repair/scan/check_findings.h"
+#include "repair/swap/swap_recovery.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+constexpr int exit_would_change = 1;
+
+// `format` holds one %li; a count of 0 is not shown.
+void show_count(const char* format, std::int32_t count) {
+    if (count == 0) return;
+    path_buffer line;
+    format_message(line, format, static_cast<long>(count));
+    screen::show_message(line.text, screen::message_show, 0);
+}
+
+void show_findings(const run_state& run, check_findings& findings) {
+    screen::show_message("Check only: no file was written.", screen::message_show, 0);
+    if (run.version_forced)
+        show_count("File records read as %li bytes, as the .DIR files show.",
+                   static_cast<std::int32_t>(run.file_layout.size));
+    show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
+    show_count("Blocks that several records share: %li", findings.shared_blocks);
+    show_count(".DIR files that end in part of a record: %li", findings.part_record_dirs);
+    show_count("Stray .NEW files beside the .DIRs: %li", findings.stray_new_files);
+    if (findings.journal_left) {
+        path_buffer journal, draft;
+        journal_paths(run.data_dir, journal, draft);
+        path_buffer line;
+        format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
+        screen::show_message(line.text, screen::message_show, 0);
+    }
+    findings.linked_files = show_linked_files(run.data_dir);
+    path_buffer line;
+    format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
+                   static_cast<long>(repaired_block_count(run)));
+    screen::show_message(line.text, screen::message_show, 0);
+    warn_of_block_limit(run);
+    const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
+    if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
+    screen::show_message(verdict, screen::message_show, 0);
+}
+
+}  // namespace
+
+void run_check(run_state& run) {
+    choose_record_layout(run);
+    check_findings findings;
+    findings.journal_left = interrupted_swap_exists(run.data_dir);
+    // A run now would finish the journal's swap.
+    if (findings.journal_left) findings.would_change = true;
+    // Read only, so others may read it meanwhile.
+    open_areas_and_descriptions(run, platform::deny_none);
+    check_areas(run, findings);
+    const std::int64_t repaired_length =
+        std::int64_t{run.next_block} * static_cast<std::int64_t>(block_size(run.lines_per_desc));
+    if (close_areas_and_descriptions(run, repaired_length)) findings.would_change = true;
+    show_statistics(run);
+    show_findings(run, findings);
+    const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
+    screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
+}
+
+}  // namespace repair

@@ -1,0 +1,107 @@
+#include "repair/run/command_line.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <initializer_list>
+
+
+namespace repair {
+namespace {
+
+constexpr const char usage_text[] =
+    "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
+    "\n"
+    "Usage: veltrask [--check] [//F]\n"
+    "       veltrask --help | --version\n"
+    "\n"
+    "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
+    "and RENEGADE.DAT.\n"
+    "\n"
+    "A .DIR or EXTENDED.DAT that is a symbolic link or has other names (hard\n"
+    "links) is refused before anything is written. Ctrl+C before the swap ends\n"
+    "the run with nothing replaced; during the swap the run finishes first.\n"
+    "One run at a time works on a board: a run that finds another VELTRASK\n"
+    "working on it ends at once with exit code 5, touching nothing. On a BBS of\n"
+    "several nodes, run it from the events of one node only. A run that fails\n"
+    "leaves no file of its own behind; one that is killed may leave partial\n"
+    "files, which the next run removes or finishes.\n"
+    "\n"
+    "  //F, /F, -F, --force  run on a Renegade version that RENEGADE.EXE's size\n"
+    "                        does not tell, with 9-line descriptions and the\n"
+    "                        file records the .DIR files show: 146 bytes, or\n"
+    "                        148 for Renegade's builds from 1999 on (a board\n"
+    "                        of both is refused); the first argument, or the\n"
+    "                        second after the check argument\n"
+    "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
+    "  /check, //check       nothing to repair, 1 when a repair would change\n"
+    "                        something (any letter case, as the force argument)\n"
+    "  -h, --help, /?        print this text and end\n"
+    "  --version             print the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  PATH, RENEGADE        where RENEGADE.EXE and RENEGADE.DAT are looked for\n"
+    "                        after the current directory, in that order: lists\n"
+    "                        of directories separated by ';' or ':'\n"
+    "  VELTRASK_DRIVE_X      the host folder for DOS drive X: (any letter) in the\n"
+    "                        paths RENEGADE.DAT and FBASES.DAT hold\n"
+    "  TERM                  \"dumb\" or empty: the screen is not drawn; the final\n"
+    "                        screen goes to standard error as text, as with no\n"
+    "                        terminal, after a line with the run's start (local\n"
+    "                        time, ISO 8601) and the version\n"
+    "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    the repair completed, or the check found nothing to repair\n"
+    "  1    the check found something a repair would change, or a linked file\n"
+    "  5    a file would not open, or another VELTRASK is working on the board\n"
+    "  255  any other failure\n";
+
+// The forms the force argument has, so that a mistyped check never repairs.
+bool is_check_argument(const char* argument) {
+    for (const char* form : {"--check", "-check", "/check", "//check"})
+        if (strcasecmp(argument, form) == 0) return true;
+    return false;
+}
+
+bool is_help_argument(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
+
+}  // namespace
+
+bool is_force_argument(const char* argument) {
+    if (argument == nullptr) return false;
+    for (const char* form : {"//F", "/F", "-F", "--force"})
+        if (strcasecmp(argument, form) == 0) return true;
+    return false;
+}
+
+command_line parse_command_line(int argc, char** argv) {
+    command_line result{};
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (is_help_argument(argument)) result.help = true;
+        if (std::strcmp(argument, "--version") == 0) result.version = true;
+        if (is_check_argument(argument)) result.check = true;
+    }
+    if (result.help) result.version = false;
+    result.force = (argc > 1 && is_force_argument(argv[1])) ||
+                   (argc > 2 && is_check_argument(argv[1]) && is_force_argument(argv[2]));
+    return result;
+}
+
+void print_usage(std::FILE* out) { std::fputs(usage_text, out); }
+
+void format_version(char (&text)[version_text_size], char build_letter) {
+    std::snprintf(text, sizeof text, "VELTRASK %s%c", program_version, build_letter);
+}
+
+void print_version(std::FILE* out, char build_letter) {
+    char text[version_text_size];
+    format_version(text, build_letter);
+    std::fprintf(out, "%s\n", text);
+}
+
+}  // namespace repair

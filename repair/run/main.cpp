@@ -1,0 +1,28 @@
+// The program: --help and --version print and end before anything else, with
+// no screen and no file touched; everything else is a run. The arguments are
+// parsed here, once.
+#include <cstdio>
+
+#include "repair/run/command_line.h"
+#include "repair/run/run_driver.h"
+#include "screen/screen.h"
+
+namespace {
+
+// 0 once the text has reached standard output, 255 when writing it failed.
+int printed_status() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 255; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const repair::command_line arguments = repair::parse_command_line(argc, argv);
+    if (arguments.help) {
+        repair::print_usage(stdout);
+        return printed_status();
+    }
+    if (arguments.version) {
+        repair::print_version(stdout, screen::build_letter());
+        return printed_status();
+    }
+    repair::run(arguments);
+}

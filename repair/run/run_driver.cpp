@@ -1,0 +1,175 @@
+#include "repair/run/run_driver.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/console/display.h"
+#include "platform/console/local_time.h"
+#include "platform/file_services.h"
+#include "repair/board/board_lock.h"
+#include "repair/board/linked_files.h"
+#include "repair/board/record_layout_probe.h"
+#include "repair/formats/pstring.h"
+#include "repair/formats/records.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/formats/version_table.h"
+#include "repair/io/checked_io.h"
+#include "repair/io/run_ending.h"
+#include "repair/journal/run_state.h"
+#include "repair/journal/swap_journal.h"
+#include "repair/run/check_run.h"
+#include "repair/run/statistics.h"
+#include "repair/scan/area_scan.h"
+#include "repair/swap/file_replacement.h"
+#include "repair/swap/swap_recovery.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+constexpr const char notice_line[] = "Copyright (c) 2026 the VELTRASK developers.  MIT licence.";
+
+// Looks for a Renegade file in the current directory, then along PATH, then
+// along RENEGADE. Returns false when it is nowhere.
+bool locate(const char* name, int access_mode, path_buffer& found) {
+    if (platform::file_access(name, access_mode) == 0) {
+        join_path(found, {name});
+        return true;
+    }
+    for (const char* variable : {"PATH", "RENEGADE"}) {
+        platform::search_path_var(name, variable, found.text, sizeof found.text);
+        if (found.text[0] != '\0') return true;
+    }
+    return false;
+}
+
+// The first line of the final screen's record (a scheduled run's log): when
+// this run started, in local time, and which program it was.
+void note_run_start() {
+    const std::time_t start = std::time(nullptr);
+    char version[version_text_size];
+    format_version(version, screen::build_letter());
+    console::display_set_record_heading(console::local_time_iso8601(start) + " " + version);
+}
+
+void show_banner() {
+    screen::print_at(1, 1, screen::yellow, "VELTRASK %s%c \xF9 Morvandel", program_version, screen::build_letter());
+    screen::print_at(1, 2, screen::white, "%s", notice_line);
+}
+
+// Fixes lines_per_desc from RENEGADE.EXE's size, or refuses an unknown version.
+void apply_version_gate(run_state& run, bool forced) {
+    path_buffer exe;
+    if (!locate("RENEGADE.EXE", platform::access_exists, exe)) {
+        screen::show_message("Error locating \"RENEGADE.EXE\".", screen::message_show, 0);
+        screen::show_message("File not found in current directory OR path.", screen::message_show_and_end,
+                             exit_failed);
+    }
+    platform::stream* file = open_or_fail(exe.text, "rb", platform::deny_none);
+    const std::int32_t size = file_length(file, exe.text);
+    const std::uint8_t lines = lines_for_exe_size(size);
+    if (lines != 0) {
+        run.lines_per_desc = lines;
+    } else if (forced) {
+        run.version_forced = true;
+    } else {
+        screen::show_message("Warning: Unrecognized Renegade version!  If this version of Renegade",
+                             screen::message_show, 0);
+        screen::show_message("is not compatible with the 10-05-94 or 05-11-96 structures, you may lose",
+                             screen::message_show, 0);
+        screen::show_message("data!  To force VELTRASK to continue anyhow, run it with the parameter //F.",
+                             screen::message_show, 0);
+        screen::show_message("Aborting...", screen::message_show_and_end, exit_failed);
+    }
+    close_or_fail(file, exe.text);
+}
+
+// Reads the data directory from the first field of RENEGADE.DAT.
+void read_data_dir(run_state& run) {
+    path_buffer dat;
+    if (!locate("RENEGADE.DAT", platform::access_read, dat)) {
+        screen::show_message("Error locating \"RENEGADE.DAT\".", screen::message_show, 0);
+        screen::show_message("Not found in the current directory, path, or by environment variable.",
+                             screen::message_show_and_end, exit_failed);
+    }
+    platform::stream* file = open_or_fail(dat.text, "rb", platform::deny_none);
+    std::uint8_t field[data_dir_width] = {};
+    seek_or_fail(file, 0, dat.text);
+    // A RENEGADE.DAT shorter than the field leaves the rest zero.
+    platform::stream_read(field, 1, sizeof field, file);
+    if (platform::stream_failed(file)) fail_reading(dat.text);
+    close_or_fail(file, dat.text);
+    if (field[0] > data_dir_width - 1) {
+        screen::show_message("The data directory in RENEGADE.DAT is damaged: its length is over 40.",
+                             screen::message_show, 0);
+        screen::show_message("Aborting...", screen::message_show_and_end, exit_failed);
+    }
+    pstring_to_c(field, sizeof field);
+    std::memcpy(run.data_dir, field, sizeof run.data_dir);
+}
+
+// Opens FBASES.DAT, EXTENDED.DAT and extended.new and counts the areas.
+void open_data_files(run_state& run) {
+    open_areas_and_descriptions(run, platform::deny_read_write);
+    path_buffer path;
+    join_path(path, {run.data_dir, "extended.dat"});
+    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(path.text);
+    // Without a watch (another host), every new file is synced by itself.
+    join_path(path, {run.data_dir, "."});
+    platform::watch_file_system(path.text, &run.data_watch);
+    join_path(path, {run.data_dir, "extended.new"});
+    run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
+}
+
+// Writes extended.new out (to stable storage, unless its file system is
+// synced as a whole before the swap), takes removed_bytes and closes the
+// data files.
+void close_data_files(run_state& run) {
+    path_buffer extended_new;
+    join_path(extended_new, {run.data_dir, "extended.new"});
+    if (run.data_watch.handle < 0) {
+        sync_or_fail(run.extended_new, extended_new.text);
+    } else if (platform::stream_start_writeback(run.extended_new) != 0) {
+        fail_writing(extended_new.text);
+    }
+    // As written: the swap takes it only if it is still so.
+    journal_note_fresh_stamp(run.journal, 0, run.extended_new, extended_new.text);
+    const std::int32_t repaired_length = file_length(run.extended_new, extended_new.text);
+    close_written_or_fail(run.extended_new, extended_new.text);
+    run.extended_new = nullptr;
+    close_areas_and_descriptions(run, repaired_length);
+}
+
+// The figures, and the warning when the repaired EXTENDED.DAT holds more
+// blocks than Renegade numbers; the run ends with exit code 0.
+[[noreturn]] void end_repaired_run(const run_state& run) {
+    show_statistics(run);
+    screen::show_message("", screen::message_clear, 0);
+    const int warning_lines = warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
+}
+
+}  // namespace
+
+void run(const command_line& arguments) {
+    note_run_start();
+    screen::screen_start();
+    platform::note_interrupts();
+    run_state state;
+    show_banner();
+    apply_version_gate(state, arguments.force);
+    read_data_dir(state);
+    lock_board(state.data_dir, !arguments.check);
+    if (arguments.check) run_check(state);
+    if (interrupted_swap_exists(state.data_dir)) finish_interrupted_swap(state.data_dir);
+    refuse_linked_files(state.data_dir);
+    choose_record_layout(state);
+    remove_stale_draft(state.data_dir);
+    open_data_files(state);
+    scan_areas(state);
+    close_data_files(state);
+    replace_files(state);
+    end_repaired_run(state);
+}
+
+}  // namespace repair

@@ -1,0 +1,31 @@
+#include "repair/run/statistics.h"
+
+#include "repair/formats/text_buffer.h"
+#include "screen/screen.h"
+
+namespace repair {
+
+void show_statistics(const run_state& run) {
+    screen::print_at(1, 7, screen::light_grey, "Files processed: %7li", static_cast<long>(run.files_processed));
+    screen::print_at(1, 8, screen::light_grey, "Files with extended descriptions: %7li",
+                     static_cast<long>(run.files_described));
+    const std::int32_t removed = run.removed_bytes / static_cast<std::int32_t>(description_line_size) /
+                                 std::int32_t{run.lines_per_desc};
+    screen::print_at(1, 10, screen::light_grey, "Old descriptions removed: %7li", static_cast<long>(removed));
+}
+
+std::int32_t repaired_block_count(const run_state& run) { return run.next_block; }
+
+int warn_of_block_limit(const run_state& run) {
+    const std::int32_t blocks = repaired_block_count(run);
+    if (blocks < renegade_block_limit) return 0;
+    path_buffer line;
+    format_message(line, "Warning: EXTENDED.DAT holds %li blocks; Renegade numbers at most 65536.",
+                   static_cast<long>(blocks));
+    screen::show_message(line.text, screen::message_show, 0);
+    screen::show_message("Renegade writes new descriptions over old ones until file records are removed.",
+                         screen::message_show, 0);
+    return 2;
+}
+
+}  // namespace repair

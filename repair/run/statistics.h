@@ -1,0 +1,25 @@
+// The run's figures on rows 7, 8 and 10, and the warning when the repaired
+// EXTENDED.DAT holds more blocks than Renegade can number.
+#pragma once
+
+#include <cstdint>
+
+#include "repair/journal/run_state.h"
+
+namespace repair {
+
+// Renegade numbers a new description with the count of blocks in
+// EXTENDED.DAT, in a 16-bit word: from this many blocks on, the number
+// wraps and new descriptions are written over old ones.
+inline constexpr std::int32_t renegade_block_limit = 65536;
+
+void show_statistics(const run_state& run);
+
+// Blocks in the repaired EXTENDED.DAT (extended.new as the scan wrote it).
+std::int32_t repaired_block_count(const run_state& run);
+
+// At or beyond the limit, shows the warning in the message area and returns
+// how many lines it took; below it, shows nothing and returns 0.
+int warn_of_block_limit(const run_state& run);
+
+}  // namespace repair

@@ -1,0 +1,341 @@
+#include "repair/scan/area_scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include <strings.h>
+
+#include "repair/formats/area_paths.h"
+#include "repair/formats/block_cleaning.h"
+#include "repair/formats/pstring.h"
+#include "repair/io/checked_io.h"
+#include "repair/io/run_ending.h"
+#include "repair/scan/check_findings.h"
+#include "repair/scan/write_batch.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+// extended.new is handed to the disk in pieces of this size while the scan
+// goes on, so that its sync at the end has little left to write.
+constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
+
+// A file's name as row 5 shows it: the 12 characters of a DOS name and the
+// zero byte. A longer name, from a damaged length byte, would run on into
+// the rows below.
+constexpr std::size_t shown_name_size = 13;
+
+// What the scan of one area needs besides the run state.
+struct scan_context {
+    run_state& run;
+    // The check's findings; nullptr in a repair, which writes what the
+    // check only compares.
+    check_findings* findings;
+    path_buffer extended_path;
+    path_buffer extended_new_path;
+    std::int32_t extended_length = 0;
+    // EXTENDED.DAT mapped, so that a block costs no system call; nullptr
+    // where it cannot be mapped, and blocks are read through the stream.
+    const platform::file_view* extended_view = nullptr;
+    std::int64_t unsent_bytes = 0;  // written to extended.new since its last writeback
+    // Large reads of each .DIR and large writes of extended.new and each
+    // .NEW, in order, instead of a system call every few records.
+    write_batch extended_out;
+    write_batch new_out;
+    std::uint8_t dir_in[write_batch_size];
+    // Which journal entries may name the same .DIR: entries by a hash of
+    // the .DIR's directory and name. Small (a few dozen bytes an area), and
+    // a hit is confirmed against the entry itself.
+    std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
+};
+
+bool checking(const scan_context& scan) { return scan.findings != nullptr; }
+
+void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
+    if (scan.extended_view != nullptr) {
+        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) fail_reading(scan.extended_path.text);
+        return;
+    }
+    seek_or_fail(scan.run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
+    read_or_fail(scan.run.extended, block, size, scan.extended_path.text);
+}
+
+// A check compares the block with the one the live EXTENDED.DAT holds where
+// extended.new would hold it.
+void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    const std::int64_t offset = std::int64_t{scan.run.next_block} * static_cast<std::int64_t>(size);
+    if (offset + static_cast<std::int64_t>(size) > scan.extended_length) {
+        compare_output(*scan.findings, block, nullptr, size);
+        return;
+    }
+    std::uint8_t live[max_block_size];
+    read_block(scan, offset, live, size);
+    compare_output(*scan.findings, block, live, size);
+}
+
+// Where the next block of extended.new is made: in its batch, so that it
+// is copied once; a check makes it in `own` instead.
+std::uint8_t* next_block_room(scan_context& scan, std::uint8_t* own, std::size_t size) {
+    return checking(scan) ? own : batch_reserve(scan.extended_out, size);
+}
+
+// The block made in next_block_room is complete.
+void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    if (checking(scan)) {
+        check_block(scan, block, size);
+        return;
+    }
+    scan.unsent_bytes += static_cast<std::int64_t>(size);
+    if (scan.unsent_bytes < writeback_step) return;
+    scan.unsent_bytes = 0;
+    batch_flush(scan.extended_out);
+    if (platform::stream_start_writeback(scan.run.extended_new) != 0) fail_writing(scan.extended_new_path.text);
+}
+
+// Copies the record's description block to extended.new and gives the record
+// the block's new number. A block wholly outside EXTENDED.DAT leaves the
+// record without a description; a block cut short by the end of the file is
+// completed with zero bytes, never with bytes of another block.
+void copy_description(scan_context& scan, std::uint8_t* record) {
+    run_state& run = scan.run;
+    std::uint8_t* index_field = record + run.file_layout.desc_index_offset;
+    const std::int32_t index = read_le32(index_field);
+    if (index == no_description) return;
+    const std::size_t size = block_size(run.lines_per_desc);
+    const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
+    if (index < 0 || offset >= scan.extended_length) {
+        if (checking(scan)) ++scan.findings->blocks_outside;
+        write_le32(index_field, no_description);
+        return;
+    }
+    if (checking(scan)) note_block_reference(*scan.findings, index);
+    std::uint8_t own[max_block_size];
+    std::uint8_t* block = next_block_room(scan, own, size);
+    const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
+    read_block(scan, offset, block, available);
+    std::memset(block + available, 0, size - available);
+    clean_block(block, run.lines_per_desc);
+    ++run.files_described;
+    block_made(scan, block, size);
+    write_le32(index_field, run.next_block);
+    ++run.next_block;
+}
+
+// Copies every whole record of the open .DIR to the .NEW, renumbered, and a
+// trailing part-record unchanged so that no byte of the file is lost. Each
+// record is made in the .NEW's batch; a check (new_file nullptr) makes it
+// in a buffer of its own and compares it with the record as read.
+void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
+                  platform::stream* new_file, const char* new_path) {
+    run_state& run = scan.run;
+    const bool check = checking(scan);
+    seek_or_fail(dir, 0, dir_path);
+    if (!check) batch_open(scan.new_out, new_file, new_path);
+    const std::size_t record_size = run.file_layout.size;
+    const auto whole_records = static_cast<std::size_t>(dir_length) / record_size;
+    file_record own;
+    char name[shown_name_size];
+    read_records(dir, dir_path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
+                 [&](const std::uint8_t* as_read) {
+                     std::uint8_t* record = check ? own.bytes : batch_reserve(scan.new_out, record_size);
+                     std::memcpy(record, as_read, record_size);
+                     pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
+                     screen::print_at(7, 5, screen::light_grey, "%12s", name);
+                     copy_description(scan, record);
+                     if (check) compare_output(*scan.findings, record, as_read, record_size);
+                     ++run.files_processed;
+                     return true;
+                 });
+    const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
+    if (checking(scan)) {
+        if (rest > 0) ++scan.findings->part_record_dirs;
+        return;  // a part-record is copied unchanged
+    }
+    if (rest > 0) read_or_fail(dir, batch_reserve(scan.new_out, rest), rest, dir_path);
+    batch_flush(scan.new_out);
+}
+
+std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    mix(directory.device);
+    mix(directory.inode);
+    for (const char* c = path + path_name_offset(path); *c != '\0'; ++c)
+        mix(static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c));
+    return hash;
+}
+
+bool same_directory_entry(const journal_entry& a, const journal_entry& b) {
+    return a.directory.device == b.directory.device && a.directory.inode == b.directory.inode &&
+           strcasecmp(a.live.text + path_name_offset(a.live.text), b.live.text + path_name_offset(b.live.text)) == 0;
+}
+
+// Adds the .DIR to the journal. A .DIR that two area records name (in any
+// spelling) is swapped once, with the .NEW of its last scan: swapping it
+// twice would delete the first swap's backup, the original. Both scans read
+// the same file, so both found it empty or not, unless it changed between
+// them, which the check before the swap finds. Hard links under other names
+// are other entries and are swapped each.
+void remember_area(scan_context& scan, const journal_entry& entry) {
+    journal_file& journal = scan.run.journal;
+    const std::uint64_t hash = name_hash(entry.directory, entry.live.text);
+    const auto [first, last] = scan.entries_by_name.equal_range(hash);
+    // Reading it back writes out what it holds first; a failure there is a
+    // failed write.
+    if (first != last && platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
+    for (auto candidate = first; candidate != last; ++candidate) {
+        journal_entry known;
+        if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
+        if (!same_directory_entry(known, entry)) continue;
+        // Its .NEW was written again just now: the swap must find it so.
+        known.fresh_stamp = entry.fresh_stamp;
+        journal_rewrite(journal, candidate->second, known);
+        return;
+    }
+    scan.entries_by_name.emplace(hash, journal.count);
+    journal_append(journal, entry);
+}
+
+// The stamp of the directory that holds the path's file.
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
+    path_buffer directory = path;
+    const std::size_t name_offset = path_name_offset(path.text);
+    replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
+    if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
+}
+
+// The file's path with its name spelled as on disk.
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
+    char name[platform::search_name_size];
+    if (platform::disk_name_of(path.text, name, sizeof name) != 0) fail_reading(path.text);
+    on_disk = path;
+    replace_tail(on_disk, path_name_offset(path.text), name);
+}
+
+// The check of an area reads its .DIR as the repair does, under a shared
+// lock, and notes a .NEW found beside it.
+void check_area(scan_context& scan, const journal_entry& entry) {
+    check_findings& findings = *scan.findings;
+    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
+    platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
+    const std::int32_t dir_length = file_length(dir, entry.live.text);
+    if (dir_length > 0) copy_records(scan, dir, entry.live.text, dir_length, nullptr, entry.fresh.text);
+    close_or_fail(dir, entry.live.text);
+}
+
+void scan_area(scan_context& scan, area_record& area) {
+    run_state& run = scan.run;
+    const char* dir_name = area_dir_name(area);
+    screen::print_at(7, 4, screen::light_grey, "%-8s", dir_name);
+
+    journal_entry entry;
+    area_dir_path(entry.live, area, dir_name, run.data_dir);
+    entry.backup = beside_dir(entry.live, ".OLD");
+    entry.fresh = beside_dir(entry.live, ".NEW");
+
+    if (checking(scan)) {
+        check_area(scan, entry);
+        return;
+    }
+    platform::stream* dir = open_or_fail(entry.live.text, "r+b", platform::deny_read_write);
+    // Stamped before the first read, so the swap sees any change made from
+    // here on, also by a program that takes no lock.
+    if (platform::stream_stamp(dir, &entry.stamp) != 0) fail_reading(entry.live.text);
+    stamp_directory_of(entry.live, entry.directory);
+    disk_spelling_of(entry.live, entry.live_on_disk);
+    const std::int32_t dir_length = file_length(dir, entry.live.text);
+    // An empty .DIR gets no .NEW and is not swapped, but it is checked
+    // before the swap: a record added to it meanwhile would point into the
+    // old EXTENDED.DAT.
+    entry.kind = dir_length > 0 ? journal_kind::swap : journal_kind::check_only;
+    if (dir_length > 0) {
+        platform::stream* new_file = open_or_fail(entry.fresh.text, "wb", platform::deny_read_write);
+        copy_records(scan, dir, entry.live.text, dir_length, new_file, entry.fresh.text);
+        // The disk starts on it now; it is synced just before the swap.
+        if (platform::stream_start_writeback(new_file) != 0) fail_writing(entry.fresh.text);
+        stamp_or_fail(new_file, entry.fresh_stamp, entry.fresh.text);
+        close_written_or_fail(new_file, entry.fresh.text);
+    }
+    close_or_fail(dir, entry.live.text);
+    remember_area(scan, entry);
+}
+
+// The journal's first entry: EXTENDED.DAT, swapped before any area.
+void begin_journal(scan_context& scan) {
+    run_state& run = scan.run;
+    journal_begin(run.journal, run.data_dir);
+    journal_entry entry;
+    entry.kind = journal_kind::swap;
+    entry.stamp = run.extended_stamp;
+    join_path(entry.live, {run.data_dir, "extended.dat"});
+    join_path(entry.backup, {run.data_dir, "extended.old"});
+    entry.fresh = scan.extended_new_path;
+    stamp_directory_of(entry.live, entry.directory);
+    disk_spelling_of(entry.live, entry.live_on_disk);
+    journal_append(run.journal, entry);
+}
+
+// The scan of a repair (findings nullptr) or of a check.
+void scan_all(run_state& run, check_findings* findings) {
+    // Large (two write batches and a read buffer of 64 KiB each), so not on the stack.
+    const std::unique_ptr<scan_context> context(new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
+    scan_context& scan = *context;
+    join_path(scan.extended_path, {run.data_dir, "extended.dat"});
+    join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
+    path_buffer fbases_path;
+    join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
+    scan.extended_length = file_length(run.extended, scan.extended_path.text);
+    scan.extended_view = platform::stream_view(run.extended);
+    if (!checking(scan)) {
+        batch_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
+        begin_journal(scan);
+    }
+
+    seek_or_fail(run.fbases, 0, fbases_path.text);
+    screen::print_at(1, 4, screen::white, "Area:");
+    screen::print_at(1, 5, screen::white, "File:");
+    area_record area;
+    for (std::int32_t area_index = 0; area_index != run.area_count; ++area_index) {
+        stop_if_interrupted();
+        read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
+        scan_area(scan, area);
+    }
+    if (!checking(scan)) {
+        batch_flush(scan.extended_out);
+        // The draft is read back before the swap; what it still holds goes
+        // out now, so that a full disk shows as the failed write it is.
+        if (platform::stream_start_writeback(run.journal.file) != 0) fail_writing(run.journal.path.text);
+    }
+}
+
+}  // namespace
+
+void open_areas_and_descriptions(run_state& run, int extended_sharing) {
+    path_buffer path;
+    join_path(path, {run.data_dir, "FBASES.DAT"});
+    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
+    run.area_count = static_cast<std::int32_t>(whole_area_records(file_length(run.fbases, path.text)));
+    join_path(path, {run.data_dir, "extended.dat"});
+    run.extended = open_or_fail(path.text, "rb", extended_sharing);
+}
+
+bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length) {
+    path_buffer extended, fbases;
+    join_path(extended, {run.data_dir, "extended.dat"});
+    join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    const std::int32_t live_length = file_length(run.extended, extended.text);
+    run.removed_bytes = static_cast<std::int32_t>(live_length - repaired_length);
+    close_or_fail(run.extended, extended.text);
+    close_or_fail(run.fbases, fbases.text);
+    run.extended = run.fbases = nullptr;
+    return repaired_length != live_length;
+}
+
+void scan_areas(run_state& run) { scan_all(run, nullptr); }
+
+void check_areas(run_state& run, check_findings& findings) { scan_all(run, &findings); }
+
+}  // namespace repair

@@ -1,0 +1,36 @@
+// The area scan: every area of FBASES.DAT in file order. A repair writes,
+// for each non-empty .DIR, a .NEW beside it, with the referenced description
+// blocks copied, cleaned, to extended.new and renumbered from 0 across all
+// areas, and the draft of the swap journal; EXTENDED.DAT and every .DIR are
+// only read. The check makes the same records and blocks and compares them
+// with the live files instead, writing nothing. Also the opening and closing
+// of FBASES.DAT and EXTENDED.DAT, which both do alike.
+#pragma once
+
+#include <cstdint>
+
+#include "repair/journal/run_state.h"
+
+namespace repair {
+
+struct check_findings;
+
+// Opens FBASES.DAT (deny none) and counts its whole area records, and opens
+// EXTENDED.DAT for reading with `extended_sharing`: the repair denies others
+// the file, the read-only check shares it.
+void open_areas_and_descriptions(run_state& run, int extended_sharing);
+
+// Takes removed_bytes, EXTENDED.DAT's length less `repaired_length`, and
+// closes EXTENDED.DAT and FBASES.DAT. True when the two lengths differ.
+bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length);
+
+// The repair's scan. Works on the run state's open data files and counters;
+// writes the draft of the swap journal (run.journal), EXTENDED.DAT first and
+// then every .DIR it read, and leaves it open for the replacement.
+void scan_areas(run_state& run);
+
+// The check's scan: the same reads and counters, under shared locks, with
+// nothing written; what a repair would write goes into `findings`.
+void check_areas(run_state& run, check_findings& findings);
+
+}  // namespace repair

@@ -1,0 +1,33 @@
+// What the read-only check finds while it scans: whether a repair would
+// write anything other than the live files hold, and the damage and
+// leftovers it sees on the way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace repair {
+
+struct check_findings {
+    bool would_change = false;          // some file a repair writes would differ from the live one
+    std::int32_t blocks_outside = 0;    // records whose block lies outside EXTENDED.DAT
+    std::int32_t shared_blocks = 0;     // blocks that several records point to
+    std::int32_t part_record_dirs = 0;  // .DIR files that end in a part-record
+    std::int32_t stray_new_files = 0;   // .NEW files beside the .DIRs
+    bool journal_left = false;          // a swap journal of an interrupted run
+    std::int32_t linked_files = 0;      // linked .DIR files and EXTENDED.DAT, which a repair refuses
+    // Which blocks of EXTENDED.DAT a record points to: once, and more than once.
+    std::vector<bool> referenced;
+    std::vector<bool> referenced_again;
+};
+
+// A record points to block `index`, which lies (at least in part) inside
+// EXTENDED.DAT.
+void note_block_reference(check_findings& findings, std::int32_t index);
+
+// A repair would write `written` where the live file holds `live` (nullptr:
+// beyond its end).
+void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size);
+
+}  // namespace repair

@@ -1,0 +1,255 @@
+#include "repair/swap/file_replacement.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/files_made.h"
+#include "repair/io/run_ending.h"
+#include "repair/journal/swap_journal.h"
+#include "repair/swap/directory_syncs.h"
+#include "repair/swap/swap_rows.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+// The message shown when a rename of the entry's pair fails.
+void failure_message_of(const journal_entry& entry, std::int32_t index, path_buffer& message) {
+    if (index == 0) {
+        join_path(message, {"Unable to rename EXTENDED.DAT!  Aborting!"});
+        return;
+    }
+    // The message names the .NEW file alone, without its directory.
+    format_message(message, "Unable to rename %s!  Aborting!", entry.fresh.text + path_name_offset(entry.fresh.text));
+}
+
+[[noreturn]] void fail_entry(const journal_entry& entry, std::int32_t index) {
+    path_buffer message;
+    failure_message_of(entry, index, message);
+    screen::show_message(message.text, screen::message_show_and_end, exit_failed);
+    platform::end_program(exit_failed);  // not reached: mode 1 ends the program
+}
+
+// Before the first rename: the reason (`format` holds one %s, for the path)
+// and that no file has been replaced, never that a rename failed.
+[[noreturn]] void refuse_naming(const char* format, const char* path) {
+    path_buffer reason;
+    format_message(reason, format, path);
+    end_before_replacing(reason.text);
+}
+
+// Before the journal is committed nothing has been changed, so a journal
+// that cannot be read back ends the run as any read error does.
+void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+}
+
+// Once the journal is committed and a rename may have been made, it stays
+// for the next run, which finishes the swap from it.
+[[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
+    end_run_saying("Error reading \"%s\".", journal.path.text,
+                   "The swap is not finished; the next run of VELTRASK finishes it.");
+}
+
+// Reads an entry of the committed journal, and once more through a fresh
+// open when that fails: a swap that cannot read its own journal can neither
+// go on nor be put back.
+bool read_committed(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (journal_read(journal, index, entry)) return true;
+    const std::int32_t count = journal.count;
+    const path_buffer path = journal.path;
+    journal_close(journal);
+    return journal_open(journal, path.text) && journal.count == count && journal_read(journal, index, entry);
+}
+
+void read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!read_committed(journal, index, entry)) fail_unfinished_swap(journal);
+}
+
+bool same_stamp(const char* path, const platform::file_stamp& expected) {
+    platform::file_stamp now;
+    return platform::file_stamp_of(path, &now) == 0 && now == expected;
+}
+
+// Every new file goes to stable storage, with the directory entry that
+// names it, and so does the journal's draft: one sync of the data
+// directory's file system where it is watched, file by file elsewhere.
+void sync_new_files(run_state& run) {
+    journal_file& journal = run.journal;
+    platform::file_system_watch& watch = run.data_watch;
+    directory_syncs syncs;
+    const auto read = [](journal_file& from, std::int32_t index, journal_entry& entry) {
+        stop_if_interrupted();
+        read_draft_entry(from, index, entry);
+    };
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t) {
+        if (watch.handle >= 0 && entry.directory.device == watch.device) return;
+        if (platform::sync_file(entry.fresh.text) != 0) {
+            if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
+                refuse_naming("Missing: \"%s\"", entry.fresh.text);
+            fail_writing(entry.fresh.text);
+        }
+        if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
+    });
+    if (watch.handle < 0) {
+        journal_sync(journal);
+        return;
+    }
+    // The journal's draft lies in the data directory, on the watched file system.
+    if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
+    if (platform::sync_watched_file_system(&watch) != 0) fail_writing(run.data_dir);
+    platform::end_file_system_watch(&watch);
+}
+
+// Everything that can be known before the first change, as late as it can
+// be known: each live file is there and is the very file the scan read,
+// unchanged; each new file is there. An empty .DIR is not swapped, but a
+// record added to it meanwhile would point into the old EXTENDED.DAT.
+void check_before_swap(journal_file& journal) {
+    for_each_entry(journal, read_draft_entry, [](const journal_entry& entry, std::int32_t) {
+        if (entry.kind == journal_kind::check_only) {
+            if (same_stamp(entry.live_on_disk.text, entry.stamp)) return;
+            refuse_naming("Changed during the run: \"%s\"", entry.live.text);
+        }
+        platform::file_stamp now;
+        if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
+            refuse_naming("Missing: \"%s\"", entry.live.text);
+        if (now != entry.stamp) refuse_naming("Changed during the run: \"%s\"", entry.live.text);
+        // A name linked to it since the scan would be parted from it by the swap.
+        if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
+            refuse_naming("Linked during the run: \"%s\"", entry.live.text);
+        // The new file must be the one this run wrote, as it wrote it.
+        if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
+            refuse_naming("Missing: \"%s\"", entry.fresh.text);
+        if (now != entry.fresh_stamp) refuse_naming("Changed during the run: \"%s\"", entry.fresh.text);
+    });
+}
+
+// Backups of an earlier run go before the journal is committed: one that
+// stays would block its rename, and would leave its pair in no state that a
+// swap passes through. So each deletion is on stable storage before the
+// commit too: after a power cut, a backup that comes back would do the same.
+void delete_old_backups(journal_file& journal) {
+    directory_syncs syncs;
+    for_each_swap_entry(journal, read_draft_entry, [&syncs](const journal_entry& entry, std::int32_t) {
+        if (platform::file_access(entry.backup.text, platform::access_exists) != 0) return;
+        platform::delete_file(entry.backup.text);
+        if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
+            refuse_naming("Cannot delete the old backup \"%s\"", entry.backup.text);
+        if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
+    });
+}
+
+void report_not_restored(const journal_entry& entry) {
+    path_buffer reason;
+    format_message(reason, "Could not put back \"%s\"", entry.live.text);
+    screen::show_message(reason.text, screen::message_show, 0);
+}
+
+// Puts the swap pairs before `failed` back as they were, newest first, and
+// the failed one too when its first rename was made. Where every pair is
+// back and on disk, the journal goes, and so do the new files; where one
+// could not be put back, or a directory not written to disk, it stays, and
+// the next run finishes the swap forward from it.
+void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
+    bool all_back = true;
+    bool all_on_disk = true;
+    const std::int32_t last = failed_half_done ? failed : failed - 1;
+    for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
+        const bool whole = i != failed;
+        if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
+            report_not_restored(entry);
+            all_back = false;
+            return;
+        }
+        if (platform::rename_file(entry.backup.text, entry.live_on_disk.text) != 0) {
+            report_not_restored(entry);
+            all_back = false;
+        }
+        if (platform::sync_directory_of(entry.live.text) != 0 && all_on_disk) {
+            path_buffer reason;
+            format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
+            screen::show_message(reason.text, screen::message_show, 0);
+            all_on_disk = false;
+        }
+    });
+    if (all_back && all_on_disk) {
+        journal_close(journal);
+        if (journal_remove(data_dir)) {
+            discard_files_made();
+            return;
+        }
+        screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
+    }
+    screen::show_message("The swap journal stays: the next run of VELTRASK finishes the swap.",
+                         screen::message_show, 0);
+}
+
+void swap_all(journal_file& journal, const char* data_dir) {
+    bool renamed_any = false;
+    const auto read = [&renamed_any, data_dir](journal_file& from, std::int32_t index, journal_entry& entry) {
+        if (read_committed(from, index, entry)) return;
+        if (renamed_any) fail_unfinished_swap(from);
+        // Nothing renamed yet: the journal goes, and the old set stands.
+        journal_close(from);
+        if (!journal_remove(data_dir)) fail_unfinished_swap(from);
+        discard_files_made();
+        fail_reading(from.path.text);
+    };
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
+        renamed_any = true;
+        show_swap_paths(entry.live.text, entry.backup.text);
+        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
+            undo_swaps(journal, i, false, data_dir);
+            fail_entry(entry, i);
+        }
+        show_swap_paths(entry.fresh.text, entry.live.text);
+        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) {
+            undo_swaps(journal, i, true, data_dir);
+            fail_entry(entry, i);
+        }
+    });
+}
+
+// The renames are only safe from a power cut once their directories are on
+// stable storage; then the journal can go. The swap itself is complete by
+// now, so a failure here is reported but nothing is undone.
+void finish_swap(journal_file& journal, const char* data_dir) {
+    directory_syncs syncs;
+    for_each_swap_entry(journal, read_committed_entry, [&syncs](const journal_entry& entry, std::int32_t) {
+        if (sync_directory_once(syncs, entry)) return;
+        path_buffer reason;
+        format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
+        screen::show_message(reason.text, screen::message_show, 0);
+        screen::show_message("The files were replaced, but a power cut could still undo it.",
+                             screen::message_show_and_end, exit_failed);
+    });
+    journal_close(journal);
+    if (!journal_remove(data_dir)) {
+        screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
+                             screen::message_show_and_end, exit_failed);
+    }
+}
+
+}  // namespace
+
+void replace_files(run_state& run) {
+    screen::show_message("Renaming files...", screen::message_show, 0);
+    show_swap_rows();
+
+    sync_new_files(run);
+    check_before_swap(run.journal);
+    // From the first delete on, the run goes to its end: a Ctrl+C between two
+    // renames would leave the new EXTENDED.DAT beside old .DIR files. One
+    // that came before, during the sync too, ends the run now.
+    platform::hold_interrupts();
+    stop_if_interrupted();
+    delete_old_backups(run.journal);
+    journal_commit(run.journal, run.data_dir);
+    swap_all(run.journal, run.data_dir);
+    finish_swap(run.journal, run.data_dir);
+}
+
+}  // namespace repair

@@ -1,0 +1,145 @@
+#include "repair/swap/swap_recovery.h"
+
+#include <cstring>
+
+#include <strings.h>
+
+#include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/run_ending.h"
+#include "repair/journal/swap_journal.h"
+#include "repair/swap/directory_syncs.h"
+#include "repair/swap/swap_rows.h"
+#include "screen/screen.h"
+
+namespace repair {
+namespace {
+
+enum class pair_state { not_begun, half_done, done, unknown };
+
+bool exists(const path_buffer& path) { return platform::file_access(path.text, platform::access_exists) == 0; }
+
+pair_state state_of(const journal_entry& entry) {
+    const bool live = exists(entry.live_on_disk);
+    const bool backup = exists(entry.backup);
+    const bool fresh = exists(entry.fresh);
+    if (live && fresh && !backup) return pair_state::not_begun;
+    if (!live && fresh && backup) return pair_state::half_done;
+    if (live && backup && !fresh) return pair_state::done;
+    return pair_state::unknown;
+}
+
+// `path` is `stem` followed by `tail`, the tail compared ignoring case.
+bool has_stem_and_tail(const char* path, const char* stem, std::size_t stem_length, const char* tail) {
+    return std::strncmp(path, stem, stem_length) == 0 && strcasecmp(path + stem_length, tail) == 0;
+}
+
+// An entry names only the three files of one pair, as this program builds
+// them: EXTENDED.DAT's in the data directory, or a .DIR with the .OLD and
+// .NEW beside it. A journal that says anything else is not acted on, so a
+// damaged one can never rename some other file.
+bool names_one_pair(const journal_entry& entry, std::int32_t index, const char* data_dir) {
+    const char* live = entry.live.text;
+    const std::size_t name_offset = path_name_offset(live);
+    if (std::strncmp(entry.live_on_disk.text, live, name_offset) != 0 ||
+        strcasecmp(entry.live_on_disk.text + name_offset, live + name_offset) != 0)
+        return false;
+    if (index == 0) {
+        const std::size_t length = std::strlen(data_dir);
+        return has_stem_and_tail(live, data_dir, length, "extended.dat") &&
+               has_stem_and_tail(entry.backup.text, data_dir, length, "extended.old") &&
+               has_stem_and_tail(entry.fresh.text, data_dir, length, "extended.new");
+    }
+    const std::size_t length = std::strlen(live);
+    // An area's dir_name may be empty: the scan then swaps ".DIR" itself.
+    if (length < name_offset + 4) return false;
+    const std::size_t stem = length - 4;
+    return has_stem_and_tail(live, live, stem, ".DIR") && has_stem_and_tail(entry.backup.text, live, stem, ".OLD") &&
+           has_stem_and_tail(entry.fresh.text, live, stem, ".NEW");
+}
+
+constexpr const char journal_stays[] = "The swap journal stays; the next run tries again.  Aborting...";
+
+constexpr const char journal_damaged[] = "The swap journal \"%s\" is damaged.";
+
+// `format` holds one %s, for the journal's path.
+[[noreturn]] void refuse_journal(const journal_file& journal, const char* format) {
+    end_run_saying(format, journal.path.text, "No file has been touched.  Aborting...");
+}
+
+// Before anything is touched, an entry that cannot be read refuses the journal.
+void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!journal_read(journal, index, entry)) refuse_journal(journal, journal_damaged);
+}
+
+// Every entry readable, naming one pair in a known state; nothing is touched.
+void check_journal(journal_file& journal, const char* data_dir) {
+    for_each_swap_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
+        if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
+        if (state_of(entry) != pair_state::unknown) return;
+        path_buffer reason;
+        format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
+                       entry.live.text);
+        screen::show_message(reason.text, screen::message_show, 0);
+        refuse_journal(journal, "The swap journal \"%s\" was left as it is.");
+    });
+}
+
+[[noreturn]] void fail_rename(const journal_entry& entry) {
+    end_run_saying("Unable to rename \"%s\" while finishing the swap.", entry.live.text, journal_stays);
+}
+
+// Every entry was read once already; renames may have been made since, so
+// the journal stays for the next run to try again.
+void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry& entry) {
+    if (!journal_read(journal, index, entry))
+        end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
+}
+
+void finish_pairs(journal_file& journal) {
+    directory_syncs syncs;
+    for_each_swap_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
+        const pair_state state = state_of(entry);
+        if (state == pair_state::not_begun) {
+            show_swap_paths(entry.live.text, entry.backup.text);
+            if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) fail_rename(entry);
+        }
+        if (state == pair_state::not_begun || state == pair_state::half_done) {
+            show_swap_paths(entry.fresh.text, entry.live.text);
+            if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry);
+        }
+        if (state == pair_state::unknown || !sync_directory_once(syncs, entry)) fail_rename(entry);
+    });
+}
+
+}  // namespace
+
+bool interrupted_swap_exists(const char* data_dir) {
+    path_buffer final_path, draft_path;
+    journal_paths(data_dir, final_path, draft_path);
+    return exists(final_path);
+}
+
+void finish_interrupted_swap(const char* data_dir) {
+    path_buffer final_path, draft_path;
+    journal_paths(data_dir, final_path, draft_path);
+    screen::show_message("Finishing the file swap of an interrupted run...", screen::message_show, 0);
+    show_swap_rows();
+    platform::hold_interrupts();
+
+    journal_file journal;
+    if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
+    check_journal(journal, data_dir);
+    finish_pairs(journal);
+    journal_close(journal);
+    if (!journal_remove(data_dir)) {
+        screen::show_message("The swap was finished, but its journal could not be deleted.",
+                             screen::message_show_and_end, exit_failed);
+    }
+    screen::show_message("An interrupted replacement was completed; its backups were kept.", screen::message_show,
+                         0);
+    screen::show_message("No repair was made in this run: run VELTRASK again to make one.", screen::message_show, 0);
+    screen::quit_at_row(exit_completed, 14);
+}
+
+}  // namespace repair
