@@ -97,7 +97,7 @@ void read_data_dir(run_state& run) {
     seek_or_fail(file, 0, dat.text);
     // A RENEGADE.DAT shorter than the field leaves the rest zero.
     platform::stream_read(field, 1, sizeof field, file);
-    if (platform::stream_failed(file)) fail_reading(dat.text);
+    if (platform::stream_failed(file)) fail_reading(dat.text, platform::stream_failure(file));
     close_or_fail(file, dat.text);
     if (field[0] > data_dir_width - 1) {
         screen::show_message("The data directory in RENEGADE.DAT is damaged: its length is over 40.",

@@ -11,6 +11,7 @@
 #include "repair/formats/block_cleaning.h"
 #include "repair/formats/pstring.h"
 #include "repair/io/checked_io.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/write_batch.h"
@@ -56,7 +57,16 @@ bool checking(const scan_context& scan) { return scan.findings != nullptr; }
 
 void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
     if (scan.extended_view != nullptr) {
-        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) fail_reading(scan.extended_path.text);
+        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) {
+            // A page that could not be read: the disk, or a file cut short
+            // by another program since it was mapped.
+            const platform::failure failure = platform::last_failure();
+            platform::file_stamp now;
+            if (platform::stream_stamp(scan.run.extended, &now) == 0 &&
+                now.size < offset + static_cast<std::int64_t>(size))
+                fail_reading_because(scan.extended_path.text, ended_early_words);
+            fail_reading(scan.extended_path.text, failure);
+        }
         return;
     }
     seek_or_fail(scan.run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
@@ -188,7 +198,7 @@ void remember_area(scan_context& scan, const journal_entry& entry) {
     if (first != last && platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
     for (auto candidate = first; candidate != last; ++candidate) {
         journal_entry known;
-        if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
+        if (!journal_read(journal, candidate->second, known)) fail_reading_journal(journal);
         if (!same_directory_entry(known, entry)) continue;
         // Its .NEW was written again just now: the swap must find it so.
         known.fresh_stamp = entry.fresh_stamp;

@@ -43,14 +43,16 @@ void failure_message_of(const journal_entry& entry, std::int32_t index, path_buf
 // Before the journal is committed nothing has been changed, so a journal
 // that cannot be read back ends the run as any read error does.
 void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
 }
 
 // Once the journal is committed and a rename may have been made, it stays
 // for the next run, which finishes the swap from it.
 [[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
+    path_buffer words;
+    journal_failure_words(journal, words);
     end_run_saying("Error reading \"%s\".", journal.path.text,
-                   "The swap is not finished; the next run of VELTRASK finishes it.");
+                   "The swap is not finished; the next run of VELTRASK finishes it.", words.text);
 }
 
 // Reads an entry of the committed journal, and once more through a fresh
@@ -193,10 +195,12 @@ void swap_all(journal_file& journal, const char* data_dir) {
         if (read_committed(from, index, entry)) return;
         if (renamed_any) fail_unfinished_swap(from);
         // Nothing renamed yet: the journal goes, and the old set stands.
+        path_buffer words;
+        journal_failure_words(from, words);
         journal_close(from);
         if (!journal_remove(data_dir)) fail_unfinished_swap(from);
         discard_files_made();
-        fail_reading(from.path.text);
+        fail_reading_because(from.path.text, words.text);
     };
     for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
         renamed_any = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/failure_reasons.h"
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/sample_tree.h"
 #include "tests/e2e/terminal_screen.h"
