@@ -140,13 +140,14 @@ void close_data_files(run_state& run) {
     close_areas_and_descriptions(run, repaired_length);
 }
 
-// The figures, and the warning when the repaired EXTENDED.DAT holds more
-// blocks than Renegade numbers; the run ends with exit code 0.
+// The figures, the record size of a forced run, and the warning when the
+// repaired EXTENDED.DAT holds more blocks than Renegade numbers; the run
+// ends with exit code 0.
 [[noreturn]] void end_repaired_run(const run_state& run) {
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
-    const int warning_lines = warn_of_block_limit(run);
-    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
+    const int lines = show_record_size(run) + warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + lines));
 }
 
 }  // namespace

@@ -191,6 +191,12 @@ TEST_P(start_up, force_argument_runs_an_unrecognised_version_with_9_lines_and_is
         EXPECT_EQ(row_containing(*screen, "Aborting"), -1) << screen_dump(*screen);
         EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_THAT(tree_differences(sample::expect_repair(bbs).tree_after, read_tree(bbs.root)), IsEmpty());
+        // Only a forced run says which record size it used.
+        const bool forced = c.exe_size == 85217;
+        EXPECT_EQ(screen->row_text(10),
+                  row_text(forced ? "File records read as 146 bytes, as the .DIR files show." : ""))
+            << screen_dump(*screen);
+        EXPECT_EQ(screen->cursor_row(), forced ? 12 : 11) << screen_dump(*screen);
     }
 }
 
