@@ -64,11 +64,7 @@ int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
 }  // namespace
 
 int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
-    const int result = take_lock(path, offset, exclusive, lock);
-    // EACCES is how fcntl says that another holds the byte, too.
-    if (result == lock_held_elsewhere) shared::note_failure({failure_cause::in_use});
-    else if (result != lock_taken) shared::note_path_failure(path);
-    return result;
+    return shared::noted_lock_result(take_lock(path, offset, exclusive, lock), path);
 }
 
 void unlock_byte(byte_lock* lock) {

@@ -40,6 +40,12 @@ int path_failure(const char* path) {
     return -1;
 }
 
+int noted_lock_result(int result, const char* path) {
+    if (result == lock_held_elsewhere) note_failure({failure_cause::in_use});
+    else if (result != lock_taken) note_path_failure(path);
+    return result;
+}
+
 int paths_failure(const char* first, const char* second) {
     note_path_failure(first);
     if (last.cause == failure_cause::not_found) note_path_failure(second);

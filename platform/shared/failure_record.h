@@ -24,6 +24,11 @@ int path_failure(const char* path);
 // drive that names no folder.
 int paths_failure(const char* first, const char* second);
 
+// What lock_byte gives back, `result`, after noting why it failed: a lock
+// that another holds as in_use, whatever the system called it (fcntl says
+// EACCES or EAGAIN), any other failure as note_path_failure does.
+int noted_lock_result(int result, const char* path);
+
 // Provided by each platform: its error as it stands (errno, GetLastError),
 // translated through its table. It leaves the error as it was.
 failure system_failure();
