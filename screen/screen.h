@@ -59,6 +59,11 @@ void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, c
 // Cursor to column 1 of `row`, attribute 7, then ends the program.
 [[noreturn]] void quit_at_row(std::uint8_t exit_code, std::uint8_t row);
 
+// The final screen written as text (a run with no terminal, a scheduled
+// job's log) begins with a line of the local time now, in ISO 8601, and
+// `program` (the name and version). Called once, as the run starts.
+void head_run_record(const char* program);
+
 // Tests: the row of the next message, and a way back to the start state.
 std::uint8_t message_row();
 void reset_message_row();

@@ -1,10 +1,7 @@
 #include "repair/run/run_driver.h"
 
 #include <cstring>
-#include <ctime>
 
-#include "platform/console/display.h"
-#include "platform/console/local_time.h"
 #include "platform/file_services.h"
 #include "repair/board/board_lock.h"
 #include "repair/board/linked_files.h"
@@ -46,10 +43,9 @@ bool locate(const char* name, int access_mode, path_buffer& found) {
 // The first line of the final screen's record (a scheduled run's log): when
 // this run started, in local time, and which program it was.
 void note_run_start() {
-    const std::time_t start = std::time(nullptr);
     char version[version_text_size];
     format_version(version, screen::build_letter());
-    console::display_set_record_heading(console::local_time_iso8601(start) + " " + version);
+    screen::head_run_record(version);
 }
 
 void show_banner() {
