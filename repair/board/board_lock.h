@@ -1,7 +1,7 @@
 // One run per board. Before it writes anything, a repair (or the finishing
-// of an interrupted swap) takes an exclusive lock on the board, and a check
-// a shared one; either is held until the program ends, when it goes by
-// itself, however the run ends. A run that cannot have it ends at once with
+// of an interrupted swap, or an undo) takes an exclusive lock on the board,
+// and a check a shared one; either is held until the program ends, when it
+// goes by itself, however the run ends. A run that cannot have it ends at once with
 // exit code 5, having touched nothing.
 //
 // The lock is a byte-range lock on one byte of FBASES.DAT, 1 GiB in, far

@@ -80,4 +80,25 @@ void close_or_fail(platform::stream* file, const char* path) {
     if (platform::stream_close(file) != 0) fail_reading(path);
 }
 
+platform::file_stamp stamp_if_there(const path_buffer& path) {
+    platform::file_stamp stamp;
+    if (platform::file_access(path.text, platform::access_exists) != 0) return stamp;
+    if (platform::file_stamp_of(path.text, &stamp) != 0) fail_reading(path.text);
+    return stamp;
+}
+
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
+    path_buffer directory = path;
+    const std::size_t name_offset = path_name_offset(path.text);
+    replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
+    if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
+}
+
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
+    char name[platform::search_name_size];
+    if (platform::disk_name_of(path.text, name, sizeof name) != 0) fail_reading(path.text);
+    on_disk = path;
+    replace_tail(on_disk, path_name_offset(path.text), name);
+}
+
 }  // namespace repair

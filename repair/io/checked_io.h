@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
 #include "repair/io/run_ending.h"
 
 namespace repair {
@@ -39,6 +40,18 @@ void close_written_or_fail(platform::stream* file, const char* path);
 void sync_and_close_or_fail(platform::stream* file, const char* path);
 // Closes a file that was only read.
 void close_or_fail(platform::stream* file, const char* path);
+
+// The stamp of the file at `path`, or the stamp of all zeros when there is
+// no such file; a failure to stamp one that is there is a read error.
+platform::file_stamp stamp_if_there(const path_buffer& path);
+
+// The stamp of the directory that holds the file at `path`; a failure is a
+// read error of the file.
+void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp);
+
+// The file's path with its name spelled as on disk; a failure is a read
+// error of the file.
+void disk_spelling_of(const path_buffer& path, path_buffer& on_disk);
 
 // Reads `whole_records` records of `record_size` bytes from the stream's
 // position on, as many at a time as `buffer` (`buffer_size` bytes) holds,

@@ -54,6 +54,10 @@ void encode_entry(const journal_entry& entry, std::uint8_t (&bytes)[journal_entr
     put_le64(bytes + 64, static_cast<std::uint64_t>(entry.fresh_stamp.modified_ns));
     put_le64(bytes + 72, entry.fresh_stamp.device);
     put_le64(bytes + 80, entry.fresh_stamp.inode);
+    put_le32(bytes + 88, entry.mark.offset);
+    bytes[92] = entry.mark.live_byte;
+    bytes[93] = entry.mark.backup_byte;
+    bytes[94] = entry.mark.differs ? 1 : 0;
     for (std::size_t i = 0; i < 4; ++i) std::memcpy(bytes + path_offsets[i], entry_path(entry, i)->text, path_size);
     put_le32(bytes + 4, checksum(bytes, sizeof bytes));
 }
@@ -63,8 +67,8 @@ bool decode_entry(const std::uint8_t (&bytes)[journal_entry_size], journal_entry
     std::memcpy(copy, bytes, sizeof copy);
     put_le32(copy + 4, 0);
     if (get_le32(bytes + 4) != checksum(copy, sizeof copy)) return false;
-    if (bytes[0] != static_cast<std::uint8_t>(journal_kind::swap) &&
-        bytes[0] != static_cast<std::uint8_t>(journal_kind::check_only))
+    if (bytes[0] < static_cast<std::uint8_t>(journal_kind::swap) ||
+        bytes[0] > static_cast<std::uint8_t>(journal_kind::undo_swap) || bytes[94] > 1)
         return false;
     entry.kind = static_cast<journal_kind>(bytes[0]);
     entry.stamp.size = static_cast<std::int64_t>(get_le64(bytes + 8));
@@ -78,6 +82,10 @@ bool decode_entry(const std::uint8_t (&bytes)[journal_entry_size], journal_entry
     entry.fresh_stamp.modified_ns = static_cast<std::int64_t>(get_le64(bytes + 64));
     entry.fresh_stamp.device = get_le64(bytes + 72);
     entry.fresh_stamp.inode = get_le64(bytes + 80);
+    entry.mark.offset = get_le32(bytes + 88);
+    entry.mark.live_byte = bytes[92];
+    entry.mark.backup_byte = bytes[93];
+    entry.mark.differs = bytes[94] == 1;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::uint8_t* text = bytes + path_offsets[i];
         // Every path must end inside its field and must not be empty.

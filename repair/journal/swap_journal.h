@@ -18,8 +18,13 @@
 //           (u64): the live file as scanned; 40 device, 48 inode (u64): the
 //           directory holding it; 56 size, 64 modified_ns, 72 device,
 //           80 inode: the new file as this run wrote it (zero where there is
-//           none); 96 live, 224 live as spelled on disk, 352 backup, 480 new:
-//           zero-terminated paths of 128 bytes.
+//           none); 88 offset (u32), 92 live byte, 93 backup byte, 94 flag
+//           (u8, 0 or 1): an undo's content mark (zero otherwise); 96 live,
+//           224 live as spelled on disk, 352 backup, 480 new: zero-terminated
+//           paths of 128 bytes.
+// An undo (repair/run/undo_run.h) writes the same journal with entries of its
+// own kind: the swap of the live file with its backup, through the new
+// file's name. Its stamps are those of the live file and of the backup.
 // A journal of another version is refused as one that cannot be read.
 #pragma once
 
@@ -38,13 +43,25 @@ inline constexpr std::size_t journal_entry_size = 608;
 enum class journal_kind : std::uint8_t {
     swap = 1,        // live -> backup, then new -> live
     check_only = 2,  // an empty .DIR: not swapped, only checked for changes
+    undo_swap = 3,   // backup -> new, live -> backup, new -> live
+};
+
+// Where an undo's two files, the repaired live one and its backup, first
+// differ within their common length, and each one's byte there: with their
+// sizes, what tells them apart by content, which a power cut keeps.
+struct content_mark {
+    bool differs = false;  // false: the same bytes up to the shorter one's end
+    std::uint32_t offset = 0;
+    std::uint8_t live_byte = 0;
+    std::uint8_t backup_byte = 0;
 };
 
 struct journal_entry {
     journal_kind kind = journal_kind::swap;
     platform::file_stamp stamp;      // the live file when the scan read it
     platform::file_stamp directory;  // device and inode of the directory holding it
-    platform::file_stamp fresh_stamp;  // the new file once this run had written it
+    platform::file_stamp fresh_stamp;  // the new file once this run had written it; an undo's backup
+    content_mark mark;                 // an undo's only
     path_buffer live;                // as the run names it, and as it is shown
     path_buffer live_on_disk;        // the same file, its name spelled as on disk
     path_buffer backup;
@@ -94,36 +111,38 @@ void journal_close(journal_file& journal);
 bool journal_remove(const char* data_dir);
 
 // The walks over the entries that the swap, its undoing and the finishing of
-// an interrupted swap share. `read(journal, index, entry)` reads each entry
-// by the caller's own rule for one that cannot be read (it does not return
-// then); `visit(entry, index)` is called with each entry read.
+// an interrupted swap share, and the undo's swap too. `read(journal, index,
+// entry)` reads each entry by the caller's own rule for one that cannot be
+// read (it does not return then); `visit(entry, index)` is called with each
+// entry read, of every kind or of `kind` only.
 template <typename Read, typename Visit>
 void visit_entry(journal_file& journal, std::int32_t index, journal_entry& entry, Read& read, Visit& visit,
-                 bool swaps_only) {
+                 const journal_kind* kind) {
     read(journal, index, entry);
-    if (!swaps_only || entry.kind == journal_kind::swap) visit(static_cast<const journal_entry&>(entry), index);
+    if (kind == nullptr || entry.kind == *kind) visit(static_cast<const journal_entry&>(entry), index);
 }
 
 // Every entry, first to last.
 template <typename Read, typename Visit>
 void for_each_entry(journal_file& journal, Read&& read, Visit&& visit) {
     journal_entry entry;
-    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, false);
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, nullptr);
 }
 
-// The entries that are swapped, first to last; the check-only ones are read
-// and passed over.
+// The entries that are swapped (`kind`: a repair's, or an undo's), first to
+// last; the others are read and passed over.
 template <typename Read, typename Visit>
-void for_each_swap_entry(journal_file& journal, Read&& read, Visit&& visit) {
+void for_each_swap_entry(journal_file& journal, Read&& read, Visit&& visit, journal_kind kind = journal_kind::swap) {
     journal_entry entry;
-    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, true);
+    for (std::int32_t i = 0; i < journal.count; ++i) visit_entry(journal, i, entry, read, visit, &kind);
 }
 
 // The same from entry `last` back to the first.
 template <typename Read, typename Visit>
-void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Read&& read, Visit&& visit) {
+void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Read&& read, Visit&& visit,
+                                   journal_kind kind = journal_kind::swap) {
     journal_entry entry;
-    for (std::int32_t i = last; i >= 0; --i) visit_entry(journal, i, entry, read, visit, true);
+    for (std::int32_t i = last; i >= 0; --i) visit_entry(journal, i, entry, read, visit, &kind);
 }
 
 // A draft of the journal that a killed run left: no committed journal needs

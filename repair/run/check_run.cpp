@@ -8,6 +8,7 @@
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/statistics.h"
+#include "repair/run/undo_check.h"
 #include "repair/scan/area_scan.h"
 #include "repair/scan/check_findings.h"
 #include "repair/swap/swap_recovery.h"
@@ -26,7 +27,7 @@ void show_count(const char* format, std::int32_t count) {
     screen::show_message(line.text, screen::message_show, 0);
 }
 
-void show_findings(const run_state& run, check_findings& findings) {
+void show_findings(const run_state& run, check_findings& findings, const undo_assessment* undo) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     show_record_size(run);
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
@@ -53,6 +54,7 @@ void show_findings(const run_state& run, check_findings& findings) {
                    static_cast<long>(repaired_block_count(run)));
     screen::show_message(line.text, screen::message_show, 0);
     warn_of_block_limit(run);
+    if (undo != nullptr) show_undo_verdict(*undo);
     const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
     if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
     if (findings.long_record_dirs > 0) verdict = "A repair would refuse to run until each .DIR reads as 146 bytes.";
@@ -67,6 +69,10 @@ void run_check(run_state& run) {
     findings.journal_left = interrupted_swap_exists(run.data_dir);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
+    // Whether the last repair can be undone, unless a swap is half made. Its
+    // scans go first, so that the screen shows the check's own.
+    undo_assessment undo;
+    if (!findings.journal_left) undo = assess_undo(run);
     // Read only, so others may read it meanwhile.
     open_areas_and_descriptions(run, platform::deny_none);
     check_areas(run, findings);
@@ -74,7 +80,7 @@ void run_check(run_state& run) {
         std::int64_t{run.next_block} * static_cast<std::int64_t>(block_size(run.lines_per_desc));
     if (close_areas_and_descriptions(run, repaired_length)) findings.would_change = true;
     show_statistics(run);
-    show_findings(run, findings);
+    show_findings(run, findings, findings.journal_left ? nullptr : &undo);
     const bool refused = findings.linked_files > 0 || findings.long_record_dirs > 0;
     const int code = findings.would_change || refused ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));

@@ -12,7 +12,7 @@ namespace {
 constexpr const char usage_text[] =
     "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
     "\n"
-    "Usage: veltrask [--check] [//F]\n"
+    "Usage: veltrask [--check | --undo] [//F]\n"
     "       veltrask --help | --version\n"
     "\n"
     "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
@@ -32,10 +32,16 @@ constexpr const char usage_text[] =
     "                        file records the .DIR files show: 146 bytes, or\n"
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
-    "                        second after the check argument\n"
+    "                        second after the check or undo argument\n"
     "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
     "  /check, //check       nothing to repair, 1 when a repair would change\n"
     "                        something (any letter case, as the force argument)\n"
+    "  --undo, -undo,        put the board back as it was before the last repair:\n"
+    "  /undo, //undo         EXTENDED.DAT and each .DIR swapped with its backup\n"
+    "                        (extended.old, the .OLD beside it), only while the\n"
+    "                        live files are still what that repair made of them;\n"
+    "                        else, or when it was undone already, exit 255 with\n"
+    "                        nothing touched. A repair afterwards redoes it\n"
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
@@ -52,17 +58,24 @@ constexpr const char usage_text[] =
     "  NO_COLOR              set and not empty: the screen is drawn without colours\n"
     "\n"
     "Exit codes:\n"
-    "  0    the repair completed, or the check found nothing to repair\n"
+    "  0    the repair or the undo completed, or the check found nothing to repair\n"
     "  1    the check found something a repair would change, or a linked file\n"
     "  5    a file would not open, or another VELTRASK is working on the board\n"
     "  255  any other failure\n";
 
-// The forms the force argument has, so that a mistyped check never repairs.
-bool is_check_argument(const char* argument) {
-    for (const char* form : {"--check", "-check", "/check", "//check"})
-        if (strcasecmp(argument, form) == 0) return true;
+// The forms the force argument has, in any letter case, so that a mistyped
+// check or undo never repairs: "--word", "-word", "/word" and "//word".
+bool is_form_of(const char* argument, const char* word) {
+    for (const char* prefix : {"--", "-", "/", "//"}) {
+        const std::size_t length = std::strlen(prefix);
+        if (std::strncmp(argument, prefix, length) == 0 && strcasecmp(argument + length, word) == 0) return true;
+    }
     return false;
 }
+
+bool is_check_argument(const char* argument) { return is_form_of(argument, "check"); }
+
+bool is_undo_argument(const char* argument) { return is_form_of(argument, "undo"); }
 
 bool is_help_argument(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
@@ -85,10 +98,13 @@ command_line parse_command_line(int argc, char** argv) {
         if (is_help_argument(argument)) result.help = true;
         if (std::strcmp(argument, "--version") == 0) result.version = true;
         if (is_check_argument(argument)) result.check = true;
+        if (is_undo_argument(argument)) result.undo = true;
     }
     if (result.help) result.version = false;
+    if (result.check) result.undo = false;
     result.force = (argc > 1 && is_force_argument(argv[1])) ||
-                   (argc > 2 && is_check_argument(argv[1]) && is_force_argument(argv[2]));
+                   (argc > 2 && (is_check_argument(argv[1]) || is_undo_argument(argv[1])) &&
+                    is_force_argument(argv[2]));
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
 #include "repair/run/statistics.h"
+#include "repair/run/undo_run.h"
 #include "repair/scan/area_scan.h"
 #include "repair/swap/file_replacement.h"
 #include "repair/swap/swap_recovery.h"
@@ -162,6 +163,7 @@ void run(const command_line& arguments) {
     refuse_linked_files(state.data_dir);
     choose_record_layout(state);
     remove_stale_draft(state.data_dir);
+    if (arguments.undo) undo_last_repair(state);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

@@ -48,6 +48,10 @@ struct scan_context {
     write_batch extended_out;
     write_batch new_out;
     std::uint8_t dir_in[write_batch_size];
+    // A check that compares with other files than it reads (compared_file.h)
+    // reads them in step: EXTENDED.DAT's, and the area's .DIR's.
+    compared_file compared_extended;
+    compared_file compared_dir;
     // Which journal entries may name the same .DIR: entries by a hash of
     // the .DIR's directory and name. Small (a few dozen bytes an area), and
     // a hit is confirmed against the entry itself.
@@ -77,14 +81,18 @@ void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, st
 // A check compares the block with the one the live EXTENDED.DAT holds where
 // extended.new would hold it.
 void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
+    if (scan.findings->sources.extended_compared != nullptr) {
+        compared_next(*scan.findings, scan.compared_extended, block, size);
+        return;
+    }
     const std::int64_t offset = std::int64_t{scan.run.next_block} * static_cast<std::int64_t>(size);
     if (offset + static_cast<std::int64_t>(size) > scan.extended_length) {
-        compare_output(*scan.findings, block, nullptr, size);
+        compare_output(*scan.findings, block, nullptr, size, scan.extended_path.text);
         return;
     }
     std::uint8_t live[max_block_size];
     read_block(scan, offset, live, size);
-    compare_output(*scan.findings, block, live, size);
+    compare_output(*scan.findings, block, live, size, scan.extended_path.text);
 }
 
 // Where the next block of extended.new is made: in its batch, so that it
@@ -157,6 +165,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
     const bool check = checking(scan);
+    const bool compared = check && scan.findings->sources.dir_compared != nullptr;
     const bool judged = !run.version_forced;
     long_date_reading layout;
     seek_or_fail(dir, 0, dir_path);
@@ -173,17 +182,23 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
                      pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
                      screen::print_at(7, 5, screen::light_grey, "%12s", name);
                      copy_description(scan, record);
-                     if (check) compare_output(*scan.findings, record, as_read, record_size);
+                     if (compared) {
+                         compared_next(*scan.findings, scan.compared_dir, record, record_size);
+                     } else if (check) {
+                         compare_output(*scan.findings, record, as_read, record_size, dir_path);
+                     }
                      ++run.files_processed;
                      return true;
                  });
     const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
     if (rest > 0) {
-        // A part-record is copied unchanged; the check reads it only to judge it.
+        // A part-record is copied unchanged: the check reads it only to
+        // judge it, or to compare it with another file.
         if (check) ++scan.findings->part_record_dirs;
         std::uint8_t* part = check ? own.bytes : batch_reserve(scan.new_out, rest);
-        if (!check || (judged && layout.every_record_long)) {
+        if (!check || compared || (judged && layout.every_record_long)) {
             read_or_fail(dir, part, rest, dir_path);
+            if (compared) compared_next(*scan.findings, scan.compared_dir, part, rest);
             if (judged) judge_long_dates(layout, part, rest);
         }
     }
@@ -232,26 +247,42 @@ void remember_area(scan_context& scan, const journal_entry& entry) {
     journal_append(journal, entry);
 }
 
-// The stamp of the directory that holds the path's file.
-void stamp_directory_of(const path_buffer& path, platform::file_stamp& stamp) {
-    path_buffer directory = path;
-    const std::size_t name_offset = path_name_offset(path.text);
-    replace_tail(directory, name_offset, name_offset == 0 ? "." : "");
-    if (platform::file_stamp_of(directory.text, &stamp) != 0) fail_reading(path.text);
-}
-
-// The file's path with its name spelled as on disk.
-void disk_spelling_of(const path_buffer& path, path_buffer& on_disk) {
-    char name[platform::search_name_size];
-    if (platform::disk_name_of(path.text, name, sizeof name) != 0) fail_reading(path.text);
-    on_disk = path;
-    replace_tail(on_disk, path_name_offset(path.text), name);
+// A check that reads one of an area's files (.DIR or .OLD) and compares with
+// the other. An area whose .DIR is empty or missing takes no part: a repair
+// leaves such a .DIR alone, so a .OLD beside it is no backup of the last
+// repair. Else the other must be what a repair makes of the file read, to
+// its last byte: a missing file, or one of another length, differs.
+void compare_area(scan_context& scan, const journal_entry& entry) {
+    check_findings& findings = *scan.findings;
+    platform::file_stamp live;
+    if (platform::file_access(entry.live.text, platform::access_exists) != 0) return;
+    if (platform::file_stamp_of(entry.live.text, &live) != 0) fail_reading(entry.live.text);
+    if (live.size == 0) return;
+    const path_buffer read_path = beside_dir(entry.live, findings.sources.dir_read);
+    if (platform::file_access(read_path.text, platform::access_exists) != 0) {
+        compare_output(findings, "", nullptr, 0, read_path.text);
+        return;
+    }
+    platform::stream* read = open_or_fail(read_path.text, "rb", platform::deny_none);
+    const std::int32_t read_length = file_length(read, read_path.text);
+    compared_open(scan.compared_dir, beside_dir(entry.live, findings.sources.dir_compared));
+    if (read_length != scan.compared_dir.length) {
+        compare_output(findings, "", nullptr, 0, scan.compared_dir.path.text);
+    } else {
+        copy_records(scan, read, read_path.text, read_length, nullptr, entry.fresh.text);
+    }
+    close_or_fail(read, read_path.text);
+    compared_close(scan.compared_dir);
 }
 
 // The check of an area reads its .DIR as the repair does, under a shared
 // lock, and notes a .NEW found beside it.
 void check_area(scan_context& scan, const journal_entry& entry) {
     check_findings& findings = *scan.findings;
+    if (findings.sources.dir_compared != nullptr) {
+        compare_area(scan, entry);
+        return;
+    }
     if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
     platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
     const std::int32_t dir_length = file_length(dir, entry.live.text);
@@ -314,9 +345,11 @@ void begin_journal(scan_context& scan) {
 // The scan of a repair (findings nullptr) or of a check.
 void scan_all(run_state& run, check_findings* findings) {
     // Large (two write batches and a read buffer of 64 KiB each), so not on the stack.
-    const std::unique_ptr<scan_context> context(new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}});
+    const std::unique_ptr<scan_context> context(
+        new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}, {}, {}});
     scan_context& scan = *context;
-    join_path(scan.extended_path, {run.data_dir, "extended.dat"});
+    const check_sources& sources = checking(scan) ? findings->sources : live_files;
+    join_path(scan.extended_path, {run.data_dir, sources.extended_read});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
     path_buffer fbases_path;
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
@@ -326,6 +359,11 @@ void scan_all(run_state& run, check_findings* findings) {
         batch_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
         begin_journal(scan);
     }
+    if (sources.extended_compared != nullptr) {
+        path_buffer compared_path;
+        join_path(compared_path, {run.data_dir, sources.extended_compared});
+        compared_open(scan.compared_extended, compared_path);
+    }
 
     seek_or_fail(run.fbases, 0, fbases_path.text);
     screen::print_at(1, 4, screen::white, "Area:");
@@ -333,8 +371,15 @@ void scan_all(run_state& run, check_findings* findings) {
     area_record area;
     for (std::int32_t area_index = 0; area_index != run.area_count; ++area_index) {
         stop_if_interrupted();
+        if (checking(scan) && findings->stop_at_difference && findings->would_change) break;
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
         scan_area(scan, area);
+    }
+    if (sources.extended_compared != nullptr) {
+        // What a repair makes of EXTENDED.DAT ends where its last block does.
+        if (!compared_all(scan.compared_extended))
+            compare_output(*findings, "", nullptr, 0, scan.compared_extended.path.text);
+        compared_close(scan.compared_extended);
     }
     if (!checking(scan)) {
         batch_flush(scan.extended_out);
@@ -346,12 +391,12 @@ void scan_all(run_state& run, check_findings* findings) {
 
 }  // namespace
 
-void open_areas_and_descriptions(run_state& run, int extended_sharing) {
+void open_areas_and_descriptions(run_state& run, int extended_sharing, const char* extended_name) {
     path_buffer path;
     join_path(path, {run.data_dir, "FBASES.DAT"});
     run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
     run.area_count = static_cast<std::int32_t>(whole_area_records(file_length(run.fbases, path.text)));
-    join_path(path, {run.data_dir, "extended.dat"});
+    join_path(path, {run.data_dir, extended_name});
     run.extended = open_or_fail(path.text, "rb", extended_sharing);
 }
 

@@ -16,9 +16,10 @@ namespace repair {
 struct check_findings;
 
 // Opens FBASES.DAT (deny none) and counts its whole area records, and opens
-// EXTENDED.DAT for reading with `extended_sharing`: the repair denies others
-// the file, the read-only check shares it.
-void open_areas_and_descriptions(run_state& run, int extended_sharing);
+// EXTENDED.DAT (or the file `extended_name` in the data directory: a check
+// of the backups reads extended.old) for reading with `extended_sharing`:
+// the repair denies others the file, the read-only check shares it.
+void open_areas_and_descriptions(run_state& run, int extended_sharing, const char* extended_name = "extended.dat");
 
 // Takes removed_bytes, EXTENDED.DAT's length less `repaired_length`, and
 // closes EXTENDED.DAT and FBASES.DAT. True when the two lengths differ.

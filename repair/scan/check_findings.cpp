@@ -19,8 +19,11 @@ void note_block_reference(check_findings& findings, std::int32_t index) {
     }
 }
 
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size) {
-    if (live == nullptr || std::memcmp(written, live, size) != 0) findings.would_change = true;
+void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
+                    const char* file) {
+    if (live != nullptr && std::memcmp(written, live, size) == 0) return;
+    if (!findings.would_change) join_path(findings.first_difference, {file});
+    findings.would_change = true;
 }
 
 }  // namespace repair

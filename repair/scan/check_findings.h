@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "repair/formats/text_buffer.h"
+#include "repair/scan/compared_file.h"
 
 namespace repair {
 
 struct check_findings {
+    check_sources sources = live_files;  // what the check reads and compares with
+    // Stop the scan at the first difference: all that is asked is whether there is one.
+    bool stop_at_difference = false;
     bool would_change = false;          // some file a repair writes would differ from the live one
+    path_buffer first_difference;       // the compared file where that was seen first
     std::int32_t blocks_outside = 0;    // records whose block lies outside EXTENDED.DAT
     std::int32_t shared_blocks = 0;     // blocks that several records point to
     std::int32_t part_record_dirs = 0;  // .DIR files that end in a part-record
@@ -33,7 +38,8 @@ struct check_findings {
 void note_block_reference(check_findings& findings, std::int32_t index);
 
 // A repair would write `written` where the live file holds `live` (nullptr:
-// beyond its end).
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size);
+// beyond its end); `file` names the compared file.
+void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
+                    const char* file);
 
 }  // namespace repair

@@ -8,6 +8,7 @@
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
+#include "repair/swap/committed_swap.h"
 #include "repair/swap/directory_syncs.h"
 #include "repair/swap/swap_rows.h"
 #include "screen/screen.h"
@@ -30,44 +31,6 @@ void failure_message_of(const journal_entry& entry, std::int32_t index, path_buf
     failure_message_of(entry, index, message);
     screen::show_message(message.text, screen::message_show_and_end, exit_failed);
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
-}
-
-// Before the first rename: the reason (`format` holds one %s, for the path)
-// and that no file has been replaced, never that a rename failed.
-[[noreturn]] void refuse_naming(const char* format, const char* path) {
-    path_buffer reason;
-    format_message(reason, format, path);
-    end_before_replacing(reason.text);
-}
-
-// Before the journal is committed nothing has been changed, so a journal
-// that cannot be read back ends the run as any read error does.
-void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
-}
-
-// Once the journal is committed and a rename may have been made, it stays
-// for the next run, which finishes the swap from it.
-[[noreturn]] void fail_unfinished_swap(const journal_file& journal) {
-    path_buffer words;
-    journal_failure_words(journal, words);
-    end_run_saying("Error reading \"%s\".", journal.path.text,
-                   "The swap is not finished; the next run of VELTRASK finishes it.", words.text);
-}
-
-// Reads an entry of the committed journal, and once more through a fresh
-// open when that fails: a swap that cannot read its own journal can neither
-// go on nor be put back.
-bool read_committed(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (journal_read(journal, index, entry)) return true;
-    const std::int32_t count = journal.count;
-    const path_buffer path = journal.path;
-    journal_close(journal);
-    return journal_open(journal, path.text) && journal.count == count && journal_read(journal, index, entry);
-}
-
-void read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!read_committed(journal, index, entry)) fail_unfinished_swap(journal);
 }
 
 bool same_stamp(const char* path, const platform::file_stamp& expected) {
@@ -127,27 +90,6 @@ void check_before_swap(journal_file& journal) {
             refuse_naming("Missing: \"%s\"", entry.fresh.text);
         if (now != entry.fresh_stamp) refuse_naming("Changed during the run: \"%s\"", entry.fresh.text);
     });
-}
-
-// Backups of an earlier run go before the journal is committed: one that
-// stays would block its rename, and would leave its pair in no state that a
-// swap passes through. So each deletion is on stable storage before the
-// commit too: after a power cut, a backup that comes back would do the same.
-void delete_old_backups(journal_file& journal) {
-    directory_syncs syncs;
-    for_each_swap_entry(journal, read_draft_entry, [&syncs](const journal_entry& entry, std::int32_t) {
-        if (platform::file_access(entry.backup.text, platform::access_exists) != 0) return;
-        platform::delete_file(entry.backup.text);
-        if (platform::file_access(entry.backup.text, platform::access_exists) == 0)
-            refuse_naming("Cannot delete the old backup \"%s\"", entry.backup.text);
-        if (!sync_directory_once(syncs, entry)) fail_writing(entry.backup.text);
-    });
-}
-
-void report_not_restored(const journal_entry& entry) {
-    path_buffer reason;
-    format_message(reason, "Could not put back \"%s\"", entry.live.text);
-    screen::show_message(reason.text, screen::message_show, 0);
 }
 
 // Puts the swap pairs before `failed` back as they were, newest first, and
@@ -217,26 +159,6 @@ void swap_all(journal_file& journal, const char* data_dir) {
     });
 }
 
-// The renames are only safe from a power cut once their directories are on
-// stable storage; then the journal can go. The swap itself is complete by
-// now, so a failure here is reported but nothing is undone.
-void finish_swap(journal_file& journal, const char* data_dir) {
-    directory_syncs syncs;
-    for_each_swap_entry(journal, read_committed_entry, [&syncs](const journal_entry& entry, std::int32_t) {
-        if (sync_directory_once(syncs, entry)) return;
-        path_buffer reason;
-        format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
-        screen::show_message(reason.text, screen::message_show, 0);
-        screen::show_message("The files were replaced, but a power cut could still undo it.",
-                             screen::message_show_and_end, exit_failed);
-    });
-    journal_close(journal);
-    if (!journal_remove(data_dir)) {
-        screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
-                             screen::message_show_and_end, exit_failed);
-    }
-}
-
 }  // namespace
 
 void replace_files(run_state& run) {
@@ -250,10 +172,14 @@ void replace_files(run_state& run) {
     // that came before, during the sync too, ends the run now.
     platform::hold_interrupts();
     stop_if_interrupted();
-    delete_old_backups(run.journal);
+    // Backups of an earlier run go before the journal is committed: one that
+    // stays would block its rename, and would leave its pair in no state
+    // that a swap passes through; one that a power cut brought back, too.
+    delete_before_commit(run.journal, journal_kind::swap, &journal_entry::backup,
+                         "Cannot delete the old backup \"%s\"");
     journal_commit(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);
-    finish_swap(run.journal, run.data_dir);
+    finish_swap(run.journal, run.data_dir, journal_kind::swap);
 }
 
 }  // namespace repair

@@ -10,6 +10,7 @@
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/directory_syncs.h"
 #include "repair/swap/swap_rows.h"
+#include "repair/swap/undo_pair.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -72,11 +73,18 @@ void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_ent
     if (!journal_read(journal, index, entry)) refuse_journal(journal, journal_damaged);
 }
 
+// A pair of a repair's swap or of an undo in a state its swap passes through.
+bool in_known_state(const journal_entry& entry) {
+    if (entry.kind == journal_kind::undo_swap) return undo_steps_made(entry) != undo_state_unknown;
+    return state_of(entry) != pair_state::unknown;
+}
+
 // Every entry readable, naming one pair in a known state; nothing is touched.
 void check_journal(journal_file& journal, const char* data_dir) {
-    for_each_swap_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
+    for_each_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
+        if (entry.kind == journal_kind::check_only) return;
         if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
-        if (state_of(entry) != pair_state::unknown) return;
+        if (in_known_state(entry)) return;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
                        entry.live.text);
@@ -98,9 +106,19 @@ void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry
     end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays, words.text);
 }
 
+// An undo's pair goes forward from the steps it made.
+void finish_undo_pair(const journal_entry& entry, directory_syncs& syncs) {
+    const int made = undo_steps_made(entry);
+    if (made == undo_state_unknown || undo_steps_forward(entry, made) != undo_steps ||
+        !sync_directory_once(syncs, entry))
+        fail_rename(entry);
+}
+
 void finish_pairs(journal_file& journal) {
     directory_syncs syncs;
-    for_each_swap_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
+    for_each_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
+        if (entry.kind == journal_kind::undo_swap) finish_undo_pair(entry, syncs);
+        if (entry.kind != journal_kind::swap) return;
         const pair_state state = state_of(entry);
         if (state == pair_state::not_begun) {
             show_swap_paths(entry.live.text, entry.backup.text);
@@ -132,11 +150,20 @@ void finish_interrupted_swap(const char* data_dir) {
     journal_file journal;
     if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
     check_journal(journal, data_dir);
+    journal_entry first;
+    read_entry_or_stop(journal, 0, first);
+    const bool undo = first.kind == journal_kind::undo_swap;
     finish_pairs(journal);
     journal_close(journal);
     if (!journal_remove(data_dir)) {
         screen::show_message("The swap was finished, but its journal could not be deleted.",
                              screen::message_show_and_end, exit_failed);
+    }
+    if (undo) {
+        screen::show_message("An interrupted undo was completed: the board is as before the last repair.",
+                             screen::message_show, 0);
+        screen::show_message("The repaired files are its backups now.", screen::message_show, 0);
+        screen::quit_at_row(exit_completed, 14);
     }
     screen::show_message("An interrupted replacement was completed; its backups were kept.", screen::message_show,
                          0);

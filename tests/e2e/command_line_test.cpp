@@ -55,7 +55,7 @@ TEST_P(command_line, help_and_version_print_on_standard_output_and_touch_nothing
         const std::string text(printed.begin(), printed.end());
         if (c.usage) {
             EXPECT_THAT(text, StartsWith("VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"));
-            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check] [//F]\n"));
+            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check | --undo] [//F]\n"));
         } else {
             EXPECT_EQ(text, version_line);
         }

@@ -10,6 +10,11 @@
 // run that finds the journal finishes the swap, then a fresh repair follows).
 // A killed run leaves the BBS as it was, or repaired, or a journal; once
 // recovered, every file is there and every record points to its own text.
+//
+// Undos of the repaired BBS are killed in the same way, at every rename,
+// delete and sync and a spread of their other calls: each leaves the BBS
+// repaired, or undone, or a journal, and the next runs bring it to exactly
+// the undone tree.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@
 #include "tests/e2e/recovery_checks.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 namespace {
@@ -47,18 +53,23 @@ bool killed(const pty_result& result) { return !result.exited && result.signal =
 
 bool shows(const pty_result& result, const char* text) { return row_containing(*screen_after(result), text) >= 0; }
 
-// One sample BBS, its pristine copy and what a repair must make of it.
+// One sample BBS, its pristine copy and what a repair must make of it; or,
+// for undos, the BBS once repaired, its copy and what an undo must make of it.
 class crash_fixture {
 public:
-    crash_fixture()
-        : bbs_(make_sample(temp_.path() / "bbs", crash_bbs())),
-          expectation_(sample::expect_repair(bbs_)),
-          pristine_(bbs_, temp_.path() / "pristine") {}
+    explicit crash_fixture(bool undo = false)
+        : bbs_(make_sample(temp_.path() / "bbs", crash_bbs())), expectation_(sample::expect_repair(bbs_)) {
+        if (undo) {
+            repair_before_undo(bbs_);
+            arguments_ = {"--undo"};
+        }
+        pristine_.emplace(bbs_, temp_.path() / "pristine");
+    }
 
     const sample::sample_bbs& bbs() const { return bbs_; }
     fs::path log_path(const std::string& name) const { return temp_.path() / (name + ".log"); }
     bool journal_there() const { return recovery_.journal_there(); }
-    void restore() const { pristine_.restore(); }
+    void restore() const { pristine_->restore(); }
 
     // Runs the build under strace; a strike kills it.
     pty_result run(const veltrask_build& build, std::optional<strike> kill, const std::vector<std::string>& logged = {},
@@ -69,6 +80,7 @@ public:
         request.logged = logged;
         request.log = log;
         request.strike_at = std::move(kill);
+        request.arguments = arguments_;
         return run_traced(request);
     }
 
@@ -88,14 +100,26 @@ public:
     using left = run_recovery::left;
     left expect_safe_after_kill() const { return recovery_.expect_safe_after_stop(); }
     void recover(const veltrask_build& build, left state) const { recovery_.recover(build, state); }
+    // How the killed run left the BBS, then the runs that bring it to the
+    // end of the repair, or of the undo.
+    void recover_after_kill(const veltrask_build& build) const {
+        if (arguments_.empty()) {
+            recover(build, expect_safe_after_kill());
+        } else {
+            undo_.recover(build, undo_.expect_safe_after_stop());
+        }
+    }
     void expect_repaired_tree() const { recovery_.expect_repaired_tree(); }
+    void expect_undone_tree() const { undo_.recover(dos_build, undo_recovery::left::undone); }
 
 private:
     temp_dir temp_;
     sample::sample_bbs bbs_;
     sample::repair_expectation expectation_;
-    pristine_copy pristine_;
+    std::optional<pristine_copy> pristine_;
     run_recovery recovery_{bbs_, expectation_};
+    undo_recovery undo_{bbs_, expectation_};
+    std::vector<std::string> arguments_;  // of the runs killed
 };
 
 // Failures recorded so far in the running test.
@@ -123,9 +147,14 @@ struct kill_plan {
     std::string syscall;
     int wanted;  // kill points spread over its calls; 0: at every call
     bool journal_calls = false;  // and at every call on the journal
+    bool undo = false;           // an undo of the repaired BBS is killed
 };
 
-std::ostream& operator<<(std::ostream& out, const kill_plan& plan) { return out << plan.build->name << "_" << plan.syscall; }
+std::string name_of(const kill_plan& plan) {
+    return std::string(plan.build->name) + "_" + plan.syscall + (plan.undo ? "_undo" : "");
+}
+
+std::ostream& operator<<(std::ostream& out, const kill_plan& plan) { return out << name_of(plan); }
 
 class killed_run : public ::testing::TestWithParam<kill_plan> {};
 
@@ -134,7 +163,7 @@ class killed_run : public ::testing::TestWithParam<kill_plan> {};
 TEST_P(killed_run, leaves_a_tree_the_next_runs_bring_to_the_repaired_one) {
     const kill_plan& plan = GetParam();
     ASSERT_EQ(strace_problem(), "");
-    crash_fixture fixture;
+    crash_fixture fixture(plan.undo);
     const std::vector<std::string> calls = fixture.count_calls(*plan.build, {plan.syscall}).at(plan.syscall);
     fixture.restore();
     if (calls.empty()) GTEST_SKIP() << "a run makes no " << plan.syscall << " call on the BBS's files";
@@ -149,12 +178,12 @@ TEST_P(killed_run, leaves_a_tree_the_next_runs_bring_to_the_repaired_one) {
         const pty_result result = fixture.run(*plan.build, kill);
         ++points;
         EXPECT_TRUE(killed(result)) << result.describe();
-        fixture.recover(*plan.build, fixture.expect_safe_after_kill());
+        fixture.recover_after_kill(*plan.build);
         // A few failing points are enough to read.
         if (failure_count() > failures_before && ++failed_points == 3) break;
     }
-    report_kill_points(plan.build->name + std::string(" build, ") + plan.syscall + " of " +
-                           std::to_string(calls.size()),
+    report_kill_points(plan.build->name + std::string(" build, ") + (plan.undo ? "undo, " : "") + plan.syscall +
+                           " of " + std::to_string(calls.size()),
                        points);
 }
 
@@ -174,13 +203,18 @@ std::vector<kill_plan> kill_plans() {
     plans.push_back({&os2_build, "renameat2", 6});
     plans.push_back({&os2_build, "unlink", 3});
     plans.push_back({&os2_build, "fsync", 3});
+    // Undos: every rename, delete and sync; the journal's writing; a spread
+    // of the checks' opens and reads.
+    for (const char* name : {"renameat2", "unlink", "fsync"}) plans.push_back({&dos_build, name, 0, false, true});
+    plans.push_back({&dos_build, "openat", 8, true, true});
+    plans.push_back({&dos_build, "write", 4, true, true});
+    plans.push_back({&dos_build, "read", 6, false, true});
+    plans.push_back({&os2_build, "renameat2", 6, false, true});
     return plans;
 }
 
 INSTANTIATE_TEST_SUITE_P(crash, killed_run, ::testing::ValuesIn(kill_plans()),
-                         [](const ::testing::TestParamInfo<kill_plan>& info) {
-                             return std::string(info.param.build->name) + "_" + info.param.syscall;
-                         });
+                         [](const ::testing::TestParamInfo<kill_plan>& info) { return name_of(info.param); });
 
 // Where the first run is killed so that it leaves a journal: in each state
 // its pairs can be in.
@@ -256,29 +290,46 @@ INSTANTIATE_TEST_SUITE_P(crash, killed_finishing_run,
                                            first_kill::last_pair_half_done, first_kill::every_pair_done),
                          ::testing::PrintToStringParamName());
 
-// Finishing runs killed again and again, each after two renames, until one
-// gets to the end: every interrupted finishing run leaves a journal that the
-// next one takes up.
-TEST(crash_killed_finishing_runs, in_a_row_still_finish_the_swap) {
-    ASSERT_EQ(strace_problem(), "");
-    crash_fixture fixture;
-    const strike first{"renameat2", "signal=SIGKILL", 2};
-    ASSERT_TRUE(killed(fixture.run(dos_build, first)));
+// Kills the run at `first`, then finishing runs again and again, each after
+// two renames, until one gets to the end, ending with 0 and showing
+// `notice`: every interrupted finishing run leaves a journal that the next
+// one takes up. Returns the kills.
+int kill_finishing_runs_in_a_row(const crash_fixture& fixture, const strike& first, const char* notice) {
+    EXPECT_TRUE(killed(fixture.run(dos_build, first)));
     int kills = 1;
     const strike again{"renameat2", "signal=SIGKILL", 3};
     for (;;) {
-        ASSERT_TRUE(fixture.journal_there()) << "after " << kills << " kills";
+        EXPECT_TRUE(fixture.journal_there()) << "after " << kills << " kills";
         const pty_result result = fixture.run(dos_build, again);
         if (!killed(result)) {
-            ASSERT_TRUE(result.exited && result.exit_code == 0) << result.describe();
-            EXPECT_TRUE(shows(result, finished_notice)) << screen_dump(*screen_after(result));
-            break;
+            EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe();
+            EXPECT_TRUE(shows(result, notice)) << screen_dump(*screen_after(result));
+            return kills;
         }
-        ASSERT_LT(++kills, 200) << "the finishing runs make no progress";
+        if (++kills == 200 || !fixture.journal_there()) {
+            ADD_FAILURE() << "the finishing runs make no progress, or lost the journal, after " << kills << " kills";
+            return kills;
+        }
     }
+}
+
+TEST(crash_killed_finishing_runs, in_a_row_still_finish_the_swap) {
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture;
+    const int kills = kill_finishing_runs_in_a_row(fixture, {"renameat2", "signal=SIGKILL", 2}, finished_notice);
     fixture.expect_repaired_tree();
     fixture.recover(dos_build, crash_fixture::left::repaired);
     report_kill_points("finishing runs killed in a row", kills);
+}
+
+// The same for an undo, first killed at its third rename (its commit and
+// the first two steps of EXTENDED.DAT's pair made): the undone tree.
+TEST(crash_killed_finishing_runs, of_an_undo_in_a_row_still_finish_it) {
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture(true);
+    const int kills = kill_finishing_runs_in_a_row(fixture, {"renameat2", "signal=SIGKILL", 3}, undo_finished_notice);
+    fixture.expect_undone_tree();
+    report_kill_points("finishing runs of an undo killed in a row", kills);
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 // in between; the next run then repairs it. A run whose undo of the swap
 // fails too is the one exception: it leaves its journal and the new files
 // the journal names, and the next run finishes the swap.
+//
+// Undos of the repaired BBS meet the same failures: each ends with a message
+// and a non-zero exit code, and leaves the BBS repaired (nothing of its own
+// left behind), or undone, or, where putting the swaps back failed too, with
+// its journal; the next runs bring it to exactly the undone tree.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -26,6 +31,7 @@
 #include "tests/e2e/lock_holder.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 namespace {
@@ -56,6 +62,11 @@ const std::vector<std::string> write_messages = {"Error writing", "The files wer
 const std::vector<std::string> any_failure_messages = {
     "Error opening", "Error reading", "Error writing", "Unable to rename", "Cannot delete the old backup",
     "Missing:", "The files were replaced, but", "could not be deleted"};
+// An undo's too: its own rename failure, and its data directory's lock, the
+// first file it opens.
+const std::vector<std::string> any_undo_failure_messages = {
+    "Error opening", "Error reading", "Error writing", "Unable to swap", "This board cannot be locked",
+    "The files were replaced, but", "could not be deleted"};
 
 struct fault_case {
     const char* name;
@@ -74,6 +85,7 @@ struct fault_case {
     // without it).
     bool may_be_done_without = false;
     int wanted = 0;  // positions spread over the calls; 0: every call
+    bool undo = false;  // the failing run is an undo of the repaired BBS
 };
 
 std::ostream& operator<<(std::ostream& out, const fault_case& c) { return out << c.name; }
@@ -94,21 +106,42 @@ const fault_case fault_cases[] = {
     {"failing_rename_and_undo_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to rename", "Error writing"}, {255},
      {}, 2},
     {"failing_delete_at_each_unlink", "unlink", "EIO", reason::device_error, {"Cannot delete the old backup", "could not be deleted"}},
+    // Undos.
+    {"undo_full_disk_at_each_write", "write", "ENOSPC", reason::disk_full, {"Error writing"}, {255}, {}, 1, false, 0,
+     true},
+    {"undo_failing_sync_at_each_fsync", "fsync", "EIO", reason::device_error, write_messages, {255}, {}, 1, false, 0,
+     true},
+    {"undo_read_error_at_reads", "read", "EIO", reason::device_error, {"Error reading"}, {255}, {}, 1, true, 24, true},
+    {"undo_failing_open_at_opens", "openat", "EACCES", reason::access_denied, any_undo_failure_messages, {5, 255}, {},
+     1, true, 24, true},
+    {"undo_failing_rename_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to swap", "Error writing"},
+     {255}, {}, 1, false, 0, true},
+    // The rename fails and so does the next one, the first of its putting back.
+    {"undo_failing_rename_and_put_back_at_each_rename", "renameat2", "EIO", reason::device_error,
+     {"Unable to swap", "Error writing"}, {255}, {}, 2, false, 0, true},
+    {"undo_failing_delete_at_each_unlink", "unlink", "EIO", reason::device_error, {"could not be deleted"}, {255}, {},
+     1, false, 0, true},
 };
 
-// One sample BBS, its pristine copy and what a repair must make of it.
+// One sample BBS, its pristine copy and what a repair must make of it; or,
+// for undos, the BBS once repaired, its copy and what an undo must make of it.
 class fault_fixture {
 public:
-    fault_fixture()
-        : bbs_(make_sample(temp_.path() / "bbs", fault_bbs())),
-          expectation_(sample::expect_repair(bbs_)),
-          pristine_(bbs_, temp_.path() / "pristine") {}
+    explicit fault_fixture(bool undo = false)
+        : bbs_(make_sample(temp_.path() / "bbs", fault_bbs())), expectation_(sample::expect_repair(bbs_)) {
+        if (undo) {
+            repair_before_undo(bbs_);
+            arguments_ = {"--undo"};
+        }
+        pristine_.emplace(bbs_, temp_.path() / "pristine");
+    }
 
     sample::sample_bbs& bbs() { return bbs_; }
     const sample::repair_expectation& expectation() const { return expectation_; }
+    const std::vector<std::string>& arguments() const { return arguments_; }
     fs::path log_path() const { return temp_.path() / "count.log"; }
     bool journal_there() const { return fs::exists(bbs_.path_of(bbs_.data_folder + "/veltrask.jnl")); }
-    void restore() const { pristine_.restore(); }
+    void restore() const { pristine_->restore(); }
 
     // The calls of `syscall` on the BBS's files in a whole run from the
     // pristine tree, which is then put back.
@@ -120,6 +153,7 @@ public:
         request.logged = {syscall};
         request.log = log_path();
         request.more_injects = more_injects;
+        request.arguments = arguments_;
         const pty_result result = run_traced(request);
         EXPECT_TRUE(result.exited && result.exit_code == 0) << "counting run: " << result.describe();
         restore();
@@ -155,11 +189,16 @@ public:
         expect_record_texts(bbs_, expectation_, record_texts::after);
     }
 
+    // The tree after a failed undo, and the runs that bring it to the undone one.
+    void expect_undo_safe_and_recoverable() const { undo_.recover(dos_build, undo_.expect_safe_after_stop()); }
+
 private:
     temp_dir temp_;
     sample::sample_bbs bbs_;
     sample::repair_expectation expectation_;
-    pristine_copy pristine_;
+    std::optional<pristine_copy> pristine_;
+    undo_recovery undo_{bbs_, expectation_};
+    std::vector<std::string> arguments_;  // of the runs that fail
 };
 
 // Rows 11 to 25 of the screen, for the message checks.
@@ -205,7 +244,7 @@ class failing_call : public ::testing::TestWithParam<fault_case> {};
 TEST_P(failing_call, ends_with_a_message_and_leaves_the_bbs_whole) {
     const fault_case& c = GetParam();
     ASSERT_EQ(strace_problem(), "");
-    fault_fixture fixture;
+    fault_fixture fixture(c.undo);
     const std::vector<std::string> calls = fixture.count_calls(c.syscall, c.more_injects);
     if (calls.empty()) GTEST_SKIP() << "a run makes no " << c.syscall << " call on the BBS's files";
 
@@ -223,13 +262,18 @@ TEST_P(failing_call, ends_with_a_message_and_leaves_the_bbs_whole) {
         request.bbs = &fixture.bbs();
         request.strike_at = fault;
         request.more_injects = c.more_injects;
+        request.arguments = fixture.arguments();
         const pty_result result = run_traced(request);
         ++cases;
 
         const auto screen = screen_after(result);
         if (c.may_be_done_without && result.exited && result.exit_code == 0) {
             ++done_without;
-            expect_complete_run(result, fixture.bbs(), fixture.expectation());
+            if (c.undo) {
+                fixture.expect_undo_safe_and_recoverable();
+            } else {
+                expect_complete_run(result, fixture.bbs(), fixture.expectation());
+            }
             if (failure_count() > failures_before && ++failed_cases == 3) break;
             continue;
         }
@@ -239,6 +283,15 @@ TEST_P(failing_call, ends_with_a_message_and_leaves_the_bbs_whole) {
         expect_reason_below_errors(*screen, c.reason);
         const bool undo_failed = row_containing(*screen, "Could not put back") >= 0;
         EXPECT_TRUE(!undo_failed || c.calls_failing > 1) << screen_dump(*screen);
+        if (c.undo) {
+            // One that says it replaced nothing left the BBS repaired.
+            if (row_containing(*screen, "No file has been replaced") >= 0) {
+                EXPECT_FALSE(fixture.journal_there()) << screen_dump(*screen);
+            }
+            fixture.expect_undo_safe_and_recoverable();
+            if (failure_count() > failures_before && ++failed_cases == 3) break;
+            continue;
+        }
         // A run that says it replaced nothing must have left everything as it was.
         if (row_containing(*screen, "No file has been replaced") >= 0) {
             EXPECT_EQ(judge_tree(fixture.bbs(), fixture.expectation(), {.stale_backups_gone = true}).state,

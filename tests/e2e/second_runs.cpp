@@ -7,6 +7,7 @@
 
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/stopped_run.h"
+#include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 
@@ -102,6 +103,7 @@ void two_runs_test::expect_turned_away_by(const std::vector<const veltrask_build
     for (const veltrask_build* build : builds) {
         expect_turned_away(run_repair(*build, bbs_), bbs_, before, std::string(build->name) + " repair");
         expect_turned_away(run_check(*build, bbs_), bbs_, before, std::string(build->name) + " check");
+        expect_turned_away(run_undo(*build, bbs_), bbs_, before, std::string(build->name) + " undo");
     }
 }
 

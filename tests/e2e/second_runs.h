@@ -53,8 +53,8 @@ protected:
     void expect_turned_away_at_each_moment(const veltrask_build& first,
                                            const std::vector<const veltrask_build*>& second);
 
-    // While the first run is stopped: a repair and a check of each of
-    // `builds` are turned away.
+    // While the first run is stopped: a repair, a check and an undo of each
+    // of `builds` are turned away.
     void expect_turned_away_by(const std::vector<const veltrask_build*>& builds) const;
 
     // A POSIX repair killed among its renames: the journal it leaves.

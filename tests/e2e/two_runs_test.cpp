@@ -19,6 +19,7 @@
 #include "tests/e2e/second_runs.h"
 #include "tests/e2e/stopped_run.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 namespace {
@@ -43,6 +44,28 @@ TEST_F(two_runs, a_second_run_while_a_journal_is_finished_ends_with_5_and_the_fi
     ASSERT_TRUE(finishing.wait_until_stopped());
     expect_turned_away_by({&veltrask_builds[0], &veltrask_builds[1]});
     expect_finished_swap(finishing.resume());
+}
+
+// An undo holds the board as a repair does: stopped after its commit and
+// among its renames, it turns every second run away, and once let go it
+// completes.
+TEST_F(two_runs, a_second_run_beside_an_undo_ends_with_5_and_the_undo_completes) {
+    ASSERT_EQ(strace_problem(), "");
+    expect_complete_run(run_repair(dos_build, bbs_), bbs_, expectation_);
+    const pristine_copy repaired(bbs_, temp_.path() / "repaired");
+    const undo_recovery undo(bbs_, expectation_);
+    for (const int call : {1, 3}) {
+        SCOPED_TRACE("stopped after renameat2 #" + std::to_string(call));
+        repaired.restore();
+        traced_request request = stopping_at(dos_build, "renameat2", call);
+        request.arguments = {"--undo"};
+        stopped_run first(request, log("first"));
+        ASSERT_TRUE(first.wait_until_stopped());
+        expect_turned_away_by({&veltrask_builds[0], &veltrask_builds[1]});
+        const pty_result result = first.resume();
+        EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe();
+        EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs_.root)), IsEmpty());
+    }
 }
 
 // Checks share the board with each other, never with a repair.

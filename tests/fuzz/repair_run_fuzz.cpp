@@ -1,6 +1,7 @@
-// libFuzzer target: one whole repair run in this process per input, on a
-// small generated Renegade tree (of 146-byte or of 148-byte file records)
-// damaged as the input says (tree_damage.h).
+// libFuzzer target: one whole repair run (or, when the damage gives it the
+// argument, an undo) in this process per input, on a small generated
+// Renegade tree (of 146-byte or of 148-byte file records) damaged as the
+// input says (tree_damage.h).
 //
 // The first input byte picks the tree and where the run starts. Its top bit
 // picks the board: clear, one of 146-byte file records and a known Renegade

@@ -410,7 +410,8 @@ void apply(damaged_tree& tree, const operation& op, const bytes& payload) {
             if (file != nullptr) tree.read_only.insert(slot.path);
             break;
         case set_argument: {
-            static const char* const arguments[] = {"", "//F", "/f", "-F", "--force", "F"};
+            // The undo too: its checks read the damaged board as the repair does.
+            static const char* const arguments[] = {"", "//F", "/f", "-F", "--force", "F", "--undo", "/UNDO"};
             tree.argument = arguments[op.value % std::size(arguments)];
             break;
         }

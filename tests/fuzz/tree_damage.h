@@ -17,8 +17,9 @@
 // flags, a data directory of up to exactly 40 characters, area paths of up
 // to the longest that FBASES.DAT can hold, DOS-form paths through a mapped
 // drive, the Renegade version, removed, blocked or read-only files, the
-// force argument, whole files from the payload, and journals whose damage
-// gets past their checksums or whose paths reach the 127-character limit.
+// force argument or the undo's, whole files from the payload, and journals
+// whose damage gets past their checksums or whose paths reach the
+// 127-character limit.
 #pragma once
 
 #include <cstddef>

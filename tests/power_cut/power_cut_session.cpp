@@ -90,7 +90,7 @@ power_cut_session::power_cut_session(const sample::sample_options& options)
 
 e2e::pty_result power_cut_session::run_layered(const cut_build& build,
                                                const std::vector<std::string>& environment) const {
-    e2e::veltrask_request request = e2e::run_in(bbs_.root).path(e2e::repair_host_path);
+    e2e::veltrask_request request = e2e::run_in(bbs_.root).path(e2e::repair_host_path).arguments(arguments_);
     request.environment("VELTRASK_POWER_CUT_ROOT=" + bbs_.root.string());
     for (const std::string& entry : environment) request.environment(entry);
     return e2e::run_veltrask(build.layered, request);
@@ -103,6 +103,14 @@ std::vector<run_event> power_cut_session::trace(const cut_build& build) {
     EXPECT_TRUE(result.exited && result.exit_code == 0)
         << "traced run: " << result.describe() << "\n" << e2e::screen_dump(*e2e::screen_after(result));
     return read_events(log);
+}
+
+void power_cut_session::undo_after_repair() {
+    start_->restore();
+    e2e::repair_before_undo(bbs_);
+    start_.emplace(bbs_, temp_.path() / "start");
+    arguments_ = {"--undo"};
+    undo_.emplace(bbs_, expectation_);
 }
 
 void power_cut_session::start_from_cut(const cut_build& build, long event) {
@@ -123,7 +131,11 @@ std::vector<std::string> power_cut_session::problems_of_tree(const cut_build& bu
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        recovery_.recover(build.real, recovery_.expect_safe_after_stop());
+        if (undo_) {
+            undo_->recover(build.real, undo_->expect_safe_after_stop());
+        } else {
+            recovery_.recover(build.real, recovery_.expect_safe_after_stop());
+        }
     }
     std::vector<std::string> problems;
     for (int i = 0; i < results.size(); ++i) {

@@ -15,6 +15,7 @@
 
 #include "tests/e2e/recovery_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 #include "tests/power_cut/power_cut_layer.h"
 
 namespace power_cut {
@@ -72,6 +73,11 @@ public:
     // complete run is expected.
     std::vector<run_event> trace(const cut_build& build);
 
+    // From here on the runs cut are undos: the start tree is repaired (by
+    // the real veltrask), the layered runs undo that repair, and each tree a
+    // cut leaves must be brought by the next runs to the undone tree.
+    void undo_after_repair();
+
     // Makes the start tree what a run cut at `event` leaves when everything
     // it wrote reached the disk (what a killed run leaves).
     void start_from_cut(const cut_build& build, long event);
@@ -91,6 +97,8 @@ private:
     sample::repair_expectation expectation_;
     std::optional<e2e::pristine_copy> start_;
     e2e::run_recovery recovery_{bbs_, expectation_};
+    std::optional<e2e::undo_recovery> undo_;  // set for undos
+    std::vector<std::string> arguments_;      // of the layered runs
     std::set<std::string> seen_trees_;  // fingerprints of the trees checked
 };
 

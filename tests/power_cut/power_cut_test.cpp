@@ -1,7 +1,9 @@
 // Power cuts of whole runs on the crash test's BBS of 30 areas: a repair cut
 // before and after every name it makes, moves or removes, every sync and
 // every write of the journal, and at a spread of the scan's writes, in both
-// builds; and runs that finish an interrupted swap, cut in the same way.
+// builds; and runs that finish an interrupted swap, cut in the same way. An
+// undo of the repaired BBS, and the finishing of one, cut in the same way,
+// must leave trees that the next runs bring to exactly the undone tree.
 // Every tree that a cut may leave (all synced, all written, random mixes)
 // must be brought by the next runs of veltrask to exactly the repaired tree.
 // With one kind of sync forgotten on purpose, the same cuts must find lost
@@ -53,6 +55,36 @@ TEST_P(cut_repair, leaves_trees_that_the_next_runs_bring_to_the_repaired_one) {
 }
 
 INSTANTIATE_TEST_SUITE_P(power_cut, cut_repair, ::testing::Values(0, 1), build_name);
+
+class cut_undo : public ::testing::TestWithParam<int> {};
+
+// The undo cut at every point; then the finishing of an undo cut halfway
+// through its renames, in the middle of a pair, cut at every point in turn.
+TEST_P(cut_undo, leaves_trees_that_the_next_runs_bring_to_the_undone_one) {
+    const cut_build& build = cut_builds[GetParam()];
+    power_cut_session session(e2e::crash_bbs());
+    session.undo_after_repair();
+    std::vector<run_event> events = session.trace(build);
+    ASSERT_FALSE(events.empty());
+    std::string what = " build, an undo of ";
+    if (GetParam() == 1) {
+        // The commit, then three renames a pair.
+        std::vector<long> renames;
+        for (const run_event& event : events)
+            if (event.kind == "rename") renames.push_back(event.number);
+        ASSERT_GT(renames.size(), 4u);
+        const std::size_t pairs = (renames.size() - 1) / 3;
+        session.start_from_cut(build, renames.at(1 + 3 * (pairs / 2) + 1));
+        events = session.trace(build);
+        what = " build, finishing an undo cut in the middle of a pair, ";
+    }
+    cut_tally tally;
+    session.cut_and_check(build, events, cut_points(events, writes_per_file), {}, tally);
+    report(std::string(build.name) + what + std::to_string(events.size()) + " events", tally);
+    expect_nothing_lost(tally);
+}
+
+INSTANTIATE_TEST_SUITE_P(power_cut, cut_undo, ::testing::Values(0, 1), build_name);
 
 // Where a first run is cut so that it leaves a journal, with everything it
 // wrote on disk: in each state that its pairs can be in.

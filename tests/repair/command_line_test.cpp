@@ -69,6 +69,35 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
     }
 }
 
+// The undo in the four forms of the check, in any letter case; the check,
+// which writes nothing, wins over it; the force argument may follow it.
+TEST(command_line, undo_arguments_ask_for_the_undo) {
+    struct undo_case {
+        std::vector<std::string> arguments;
+        bool undo, check, force;
+    };
+    const undo_case cases[] = {
+        {{"--undo"}, true, false, false},
+        {{"/UNDO"}, true, false, false},
+        {{"X", "/Undo"}, true, false, false},
+        {{"--UNDO", "//F"}, true, false, true},
+        {{"//f", "/undo"}, true, false, true},
+        {{"--undo", "X", "//F"}, true, false, false},
+        {{"--undo", "--check"}, false, true, false},
+        {{"-undo"}, true, false, false},
+        {{"//UNDO", "//F"}, true, false, true},
+        {{"/UNDONE"}, false, false, false},
+        {{"---undo"}, false, false, false},
+    };
+    for (const undo_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const command_line result = parse(c.arguments);
+        EXPECT_EQ(result.undo, c.undo);
+        EXPECT_EQ(result.check, c.check);
+        EXPECT_EQ(result.force, c.force);
+    }
+}
+
 std::string printed(void (*print)(std::FILE*)) {
     std::FILE* file = std::tmpfile();
     print(file);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -144,19 +145,22 @@ protected:
         fs::copy(copy_, root_, fs::copy_options::recursive);
     }
 
-    // Runs a repair in a child process that is killed as it enters rename
-    // number `rename` (0: none), or the journal's deletion.
-    void run_killed(int rename, bool at_journal_deletion = false) {
+    // Runs a repair (or a run with `argument`) in a child process that is
+    // killed as it enters rename number `rename` (0: none), or the journal's
+    // deletion.
+    void run_killed(int rename, bool at_journal_deletion = false, const char* argument = nullptr) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             kill_at_rename = rename;
             renames_seen = 0;
             kill_at_journal_deletion = at_journal_deletion;
-            _exit(100 + run_here([] {
-                platform::posix::syscalls().rename = rename_or_die;
-                platform::posix::syscalls().unlink = unlink_or_die;
-            }));  // a run that was not killed
+            _exit(100 + run_here(
+                            [] {
+                                platform::posix::syscalls().rename = rename_or_die;
+                                platform::posix::syscalls().unlink = unlink_or_die;
+                            },
+                            argument));  // a run that was not killed
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -166,17 +170,19 @@ protected:
     }
 
     // Runs VELTRASK in this process, in the tree's root, with the real
-    // system calls but for those that `stand_ins` puts in; its exit code.
-    int run_here(const std::function<void()>& stand_ins = {}) {
+    // system calls but for those that `stand_ins` puts in, and `argument`
+    // when one is given; its exit code.
+    int run_here(const std::function<void()>& stand_ins = {}, const char* argument = nullptr) {
         platform::posix::reset_syscalls();
         if (stand_ins) stand_ins();
         screen::reset_message_row();
         fs::current_path(root_);
         char program[] = "veltrask";
-        char* argv[] = {program, nullptr};
+        std::string given = argument != nullptr ? argument : "";
+        char* argv[] = {program, given.data(), nullptr};
         int code = -1;  // stays: a run never returns
         try {
-            repair::run(repair::parse_command_line(1, argv));
+            repair::run(repair::parse_command_line(argument != nullptr ? 2 : 1, argv));
         } catch (const program_ended& ended) {
             code = ended.exit_code;
         }
@@ -226,6 +232,16 @@ protected:
         EXPECT_TRUE(screen_shows(journal_shown + " " + reason)) << screen_text();
         EXPECT_TRUE(screen_shows("No file has been touched.  Aborting...")) << screen_text();
         EXPECT_EQ(differences(before, sample::read_tree(root_)), "");
+    }
+
+    // From the kept copy, a change that leaves a pair in no state its swap
+    // passes through: the finishing is refused, naming the pair's live file.
+    void expect_refused_after(const char* name, const std::string& live_shown, const std::function<void()>& change) {
+        SCOPED_TRACE(name);
+        put_back();
+        change();
+        expect_refused("was left as it is.");
+        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + live_shown + "\"")) << screen_text();
     }
 
     fs::path root_;
@@ -418,13 +434,43 @@ TEST_F(SwapRecovery, APairInNoKnownStateIsRefusedAndNothingTouched) {
     run_killed(rename);
     ASSERT_TRUE(exists(half_done.old_file) && !exists(half_done.dir_file)) << "the first area's pair is half done";
     keep_copy();
-    for (const state_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        put_back();
-        c.change();
-        expect_refused("was left as it is.");
-        EXPECT_TRUE(screen_shows("Cannot finish the swap of \"" + c.area.dir_file + "\"")) << screen_text();
-    }
+    for (const state_case& c : cases) expect_refused_after(c.name, c.area.dir_file, c.change);
+}
+
+// An undo's pair is told by which of its names are there and by what the
+// live name holds: killed with EXTENDED.DAT's backup moved to extended.new,
+// a pair whose files are then in none of the undo's four states stops the
+// finishing before its first rename, touching nothing.
+TEST_F(SwapRecovery, AnUndoPairInNoKnownStateIsRefusedAndNothingTouched) {
+    ASSERT_EQ(run_here(), 0) << screen_text();
+    // The commit, then the backup of EXTENDED.DAT's pair to extended.new.
+    run_killed(3, false, "--undo");
+    ASSERT_TRUE(exists(bbs_.extended_new_file) && !exists(bbs_.extended_old_file));
+    // The last pair of the data directory: not begun.
+    const sample::sample_area& not_begun =
+        **std::find_if(swapped_.rbegin(), swapped_.rend(), [](const sample::sample_area* a) { return !a->own_dir; });
+    struct state_case {
+        const char* name;
+        std::string shown;  // the pair's live file as the journal names it
+        std::function<void()> change;
+    };
+    const state_case cases[] = {
+        {"EXTENDED.DAT holding neither file", "DATA/extended.dat",
+         [&] {
+             sample::bytes live = sample::read_bytes(root_ / bbs_.extended_file);
+             live.push_back(0);
+             sample::write_bytes(root_ / bbs_.extended_file, live);
+         }},
+        {"the backup of a pair not begun missing", "DATA/" + not_begun.dir_name + ".DIR",
+         [&] { fs::remove(root_ / not_begun.old_file); }},
+        {"the live file of a pair not begun holding its backup's bytes", "DATA/" + not_begun.dir_name + ".DIR",
+         [&] { fs::copy_file(root_ / not_begun.old_file, root_ / not_begun.dir_file, fs::copy_options::overwrite_existing); }},
+    };
+    keep_copy();
+    for (const state_case& c : cases) expect_refused_after(c.name, c.shown, c.change);
+    put_back();
+    EXPECT_EQ(run_here(), 0) << screen_text();
+    EXPECT_TRUE(screen_shows("An interrupted undo was completed")) << screen_text();
 }
 
 // An area whose dir_name is empty names the file ".DIR" itself: the scan

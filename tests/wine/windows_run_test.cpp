@@ -7,7 +7,8 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
-// the check, --help and --version; a run with no console at all, or with its
+// the check, --help and --version; the undo of a repair, and one cut off
+// that the next run finishes; a run with no console at all, or with its
 // standard error redirected, whose record is headed by the start time; and
 // NO_COLOR.
 #include <gmock/gmock.h>
@@ -24,6 +25,7 @@
 #include "tests/e2e/record_heading.h"
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/undo_checks.h"
 #include "tests/wine/small_file_system.h"
 #include "tests/wine/windows_builds.h"
 #include "tools/renegade_layout.h"
@@ -357,6 +359,45 @@ TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_a
     EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
 }
 
+// The Windows program undoes its own repair: the tree before the repair
+// comes back, with the repaired files as the backups, and a second undo
+// touches nothing. An undo that the POSIX program leaves half done (killed
+// in the middle of a pair) is finished by the Windows program's next run.
+TEST_P(windows_run, undoes_the_last_repair_and_finishes_an_undo_cut_off) {
+    ASSERT_EQ(strace_problem(), "");
+    sample::sample_options options = small_bbs();
+    options.stale_backups = true;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    const undo_recovery undo(bbs, expectation);
+    ASSERT_TRUE(run_repair(GetParam(), bbs).exit_code == 0);
+    const pristine_copy repaired(bbs, temp.path() / "repaired");
+
+    const pty_result first = run_undo(GetParam(), bbs);
+    const auto screen = screen_after(first);
+    EXPECT_TRUE(first.exited && first.exit_code == 0) << first.describe() << "\n" << screen_dump(*screen);
+    EXPECT_GE(row_containing(*screen, undone_notice), 0) << screen_dump(*screen);
+    EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs.root)), IsEmpty());
+    const pty_result second = run_undo(GetParam(), bbs);
+    EXPECT_TRUE(second.exited && second.exit_code == 255) << second.describe();
+    EXPECT_GE(row_containing(*screen_after(second), nothing_to_undo_line), 0) << screen_dump(*screen_after(second));
+    EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs.root)), IsEmpty());
+
+    repaired.restore();
+    traced_request killed;
+    const veltrask_build posix_build{"posix", VELTRASK_POSIX_EXE, 'D'};
+    killed.build = &posix_build;
+    killed.bbs = &bbs;
+    killed.arguments = {"--undo"};
+    killed.strike_at = strike{"renameat2", "signal=SIGKILL", 6};
+    const pty_result cut = run_traced(killed);
+    ASSERT_TRUE(!cut.exited && cut.signal == SIGKILL) << cut.describe();
+    const pty_result finishing = run_repair(GetParam(), bbs);
+    EXPECT_TRUE(finishing.exited && finishing.exit_code == 0) << finishing.describe();
+    EXPECT_GE(row_containing(*screen_after(finishing), undo_finished_notice), 0) << screen_dump(*screen_after(finishing));
+    EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs.root)), IsEmpty());
+}
+
 // The usage and the version on standard output, in a Windows program's text
 // mode (CR LF), and nothing touched.
 TEST_P(windows_run, help_and_version_print_on_standard_output_and_touch_nothing) {
@@ -373,7 +414,7 @@ TEST_P(windows_run, help_and_version_print_on_standard_output_and_touch_nothing)
             EXPECT_EQ(text, std::string("VELTRASK v1.00") + GetParam().letter + "\r\n");
         } else {
             EXPECT_THAT(text, StartsWith("VELTRASK repairs the extended file descriptions of a Renegade BBS.\r\n"));
-            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check] [//F]\r\n"));
+            EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check | --undo] [//F]\r\n"));
         }
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
