@@ -19,6 +19,7 @@
 
 #include "platform/file_services.h"
 #include "platform/shared/buffered_stream.h"
+#include "platform/shared/failure_record.h"
 #include "platform/shared/open_streams.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/file_view.h"
@@ -131,7 +132,9 @@ stream* exclusive_stream_of(const std::wstring& host) {
 
 }  // namespace
 
-stream* open_shared(const char* path, const char* mode, int sharing) {
+namespace {
+
+stream* open_stream(const char* path, const char* mode, int sharing) {
     shared::open_mode parsed;
     DWORD share = 0;
     if (path == nullptr || mode == nullptr || !shared::parse_open_mode(mode, parsed) ||
@@ -182,11 +185,19 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
     return s;
 }
 
+}  // namespace
+
+stream* open_shared(const char* path, const char* mode, int sharing) {
+    stream* s = open_stream(path, mode, sharing);
+    if (s == nullptr) shared::note_path_failure(path);
+    return s;
+}
+
 int stream_sync(stream* s) {
     if (s == nullptr) return -1;
     if (!shared::write_out(s->file)) return -1;
     if (!syscalls().flush_file_buffers(handle_of(*s))) {
-        s->file.failed = true;
+        shared::mark_failed(s->file);
         return -1;
     }
     return 0;
@@ -226,17 +237,22 @@ const file_view* stream_view(stream* s) {
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!syscalls().get_file_information(handle_of(*s), &information)) return -1;
+    if (!syscalls().get_file_information(handle_of(*s), &information)) {
+        shared::note_system_failure();
+        return -1;
+    }
     *stamp = win32::stamp_of(information);
     return 0;
 }
 
 int stream_close(stream* s) {
     if (s == nullptr) return -1;
-    bool ok = shared::write_out(s->file);
+    shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().unmap_view_of_file(s->view.bytes);
-    if (!syscalls().close_handle(handle_of(*s))) ok = false;
-    ok = ok && !s->file.failed;
+    if (!syscalls().close_handle(handle_of(*s))) shared::mark_failed(s->file);
+    const bool ok = !s->file.failed;
+    // Failing for an earlier failure, the close tells that one's cause.
+    if (!ok) shared::note_failure(s->file.cause);
     shared::unregister_stream(s);
     delete s;
     return ok ? 0 : -1;
