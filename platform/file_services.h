@@ -9,12 +9,51 @@
 //   translates them to the host. Names compare without regard to ASCII case.
 // - No operation prints anything; callers report failures.
 // - Offsets and positions are signed 32-bit, item sizes and counts unsigned.
+// - An operation that fails notes why, at the failing call, for
+//   last_failure(); a stream keeps the cause of its first failure with its
+//   error flag.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
+
+// Why an operation failed, in terms that mean the same on every host. Each
+// platform translates its own errors (errno, GetLastError) into these in
+// one table.
+enum class failure_cause : std::uint8_t {
+    unknown,          // none noted, or an error of no kind below (failure::code tells which)
+    in_use,           // another program has the file open or locked
+    not_found,        // no such file or directory
+    access_denied,    // the permissions, or a read-only file
+    read_only_disk,   // the disk or file system takes no writes
+    disk_full,        // no room left on the disk, or the quota used up
+    too_large,        // past a size limit (the process's, the file system's, 2 GiB positions)
+    drive_unmapped,   // a drive letter that names no folder (failure::drive)
+    device_error,     // the disk or the network failed to read or write
+    is_directory,     // a directory where a file was wanted
+    not_directory,    // a part of the path is a file
+    name_too_long,
+    too_many_open,    // too many files open in the process or the system
+    out_of_memory,
+    exists,           // the name is taken
+    not_supported,    // the file system cannot do it (a lock, a sync)
+};
+
+struct failure {
+    failure_cause cause = failure_cause::unknown;
+    char drive = 0;  // for drive_unmapped: the letter, in upper case
+    long code = 0;   // the platform's own error number (errno, GetLastError); 0 for none
+};
+
+// The cause of the last failed operation of these services: open_shared,
+// the stream operations, file_stamp_of, sync_file, disk_name_of, the
+// file-system watch, sync_directory_of, lock_byte, rename_file,
+// delete_file, view_copy, open_scratch_file and write_standard. Read it
+// right after the failure: a later
+// failure replaces it, a success leaves it as it was.
+failure last_failure();
 
 // file_access modes.
 inline constexpr int access_exists = 0;
@@ -74,6 +113,9 @@ int stream_sync(stream* s);
 int stream_start_writeback(stream* s);
 // True once any read, write, seek, flush or sync of the stream has failed.
 bool stream_failed(const stream* s);
+// The cause of the stream's first failure; unknown with code 0 while it has
+// none. A close that fails because of it notes it for last_failure().
+failure stream_failure(const stream* s);
 // Writes out the buffer, releases the lock and closes the file. 0, or -1 when
 // the final write-out failed or the stream had failed before.
 int stream_close(stream* s);

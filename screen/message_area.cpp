@@ -20,20 +20,26 @@ std::uint8_t next_message_row = first_message_row;
 
 }  // namespace
 
-void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code) {
-    if (mode == message_clear || next_message_row == row_after_area) {
+void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, const char* reason) {
+    const bool shows = mode == message_show || mode == message_show_and_end || mode == message_open_error;
+    const bool with_reason = shows && reason != nullptr && reason[0] != '\0';
+    const std::uint8_t rows = with_reason ? 2 : 1;
+    if (mode == message_clear || next_message_row == row_after_area ||
+        (shows && next_message_row + rows > row_after_area)) {
         for (std::uint8_t row = first_message_row; row < next_message_row; ++row)
             print_at(1, row, light_grey, "%s", blank_line);
         next_message_row = first_message_row;
     }
-    if (mode == message_show || mode == message_show_and_end) {
-        // The text is shown literally, never used as a format.
-        print_at(1, next_message_row, light_red, "%s", text);
-        ++next_message_row;
-    }
+    // Texts are shown literally, never used as formats.
+    if (mode == message_show || mode == message_show_and_end) print_at(1, next_message_row, light_red, "%s", text);
     if (mode == message_open_error) print_at(1, next_message_row, light_red, "Error opening \"%s\".", text);
+    if (with_reason) print_at(1, static_cast<std::uint8_t>(next_message_row + 1), light_red, "%s", reason);
+    if (mode == message_show || mode == message_show_and_end)
+        next_message_row = static_cast<std::uint8_t>(next_message_row + rows);
     if (mode == message_show_and_end || mode == message_open_error) {
-        set_text_position(1, static_cast<std::uint8_t>(next_message_row + 1));
+        // Mode 1 leaves an empty row below its last one, mode 3 none.
+        const int below = mode == message_show_and_end ? next_message_row + 1 : next_message_row + rows;
+        set_text_position(1, static_cast<std::uint8_t>(below));
         set_text_colour(light_grey);
         platform::end_program(exit_code);
     }

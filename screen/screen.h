@@ -48,7 +48,13 @@ inline constexpr std::uint8_t message_open_error = 3;     // "Error opening "<te
 
 // The message area is rows 11 to 23 from column 1, in attribute 12. Returns
 // in modes 0 and 2; ends the program in modes 1 and 3.
-void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code);
+//
+// A `reason` (why what the text reports happened, in plain words) stands on
+// the row after the text in modes 0, 1 and 3. The two rows are kept
+// together: when only the area's last row is left, the area is cleared
+// first. Modes 0 and 1 then count both rows as shown; mode 3 moves the next
+// message's row on by neither, and leaves the cursor below the reason.
+void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, const char* reason = nullptr);
 
 // Cursor to column 1 of `row`, attribute 7, then ends the program.
 [[noreturn]] void quit_at_row(std::uint8_t exit_code, std::uint8_t row);

@@ -14,6 +14,7 @@
 #include "platform/file_services.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/failure_record.h"
 
 namespace platform {
 
@@ -27,9 +28,7 @@ constexpr int set_lock_command = F_OFD_SETLK;
 constexpr int set_lock_command = -1;
 #endif
 
-}  // namespace
-
-int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
+int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
     using posix::syscalls;
     std::string host;
     if (lock == nullptr || path == nullptr || offset < 0) return lock_unavailable;
@@ -42,6 +41,7 @@ int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
     struct stat info;
     if (exclusive && (syscalls().fstat(fd, &info) != 0 || posix::is_read_only(info))) {
         syscalls().close(fd);
+        errno = EACCES;
         return lock_open_failed;
     }
     struct flock range = {};
@@ -51,13 +51,20 @@ int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
     range.l_len = 1;
     range.l_pid = 0;  // open file description locks require 0
     if (set_lock_command < 0 || syscalls().lock_range(fd, set_lock_command, &range) != 0) {
-        const bool held_elsewhere = errno == EAGAIN || errno == EACCES;
+        const int error = set_lock_command < 0 ? ENOLCK : errno;
         syscalls().close(fd);
-        return held_elsewhere ? lock_held_elsewhere : lock_unavailable;
+        errno = error;
+        return error == EAGAIN || error == EACCES ? lock_held_elsewhere : lock_unavailable;
     }
     lock->offset = offset;
     lock->handle = fd;
     return lock_taken;
+}
+
+}  // namespace
+
+int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
+    return shared::noted_lock_result(take_lock(path, offset, exclusive, lock), path);
 }
 
 void unlock_byte(byte_lock* lock) {

@@ -12,6 +12,7 @@
 #include "platform/posix/directory_spellings.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/failure_record.h"
 
 namespace platform {
 
@@ -37,9 +38,7 @@ int link_and_unlink(const char* from, const char* to) {
     return 0;
 }
 
-}  // namespace
-
-int rename_file(const char* old_path, const char* new_path) {
+int rename_entry(const char* old_path, const char* new_path) {
     std::string from;
     std::string to;
     posix::entry_seen from_seen;
@@ -69,24 +68,40 @@ int rename_file(const char* old_path, const char* new_path) {
 // exclusive probe below cannot be had then. The probe is held until the
 // entry is gone, so no open can take a lock in between. A file this process
 // has open as a stream counts as in use too, as it does on DOS.
-int delete_file(const char* path) {
+int delete_entry(const char* path) {
     std::string host;
     if (!posix::host_path_of(path, host)) return -1;
     struct stat info;
     if (syscalls().lstat(host.c_str(), &info) != 0) return -1;
-    if (S_ISDIR(info.st_mode) || posix::is_read_only(info)) return -1;
+    if (S_ISDIR(info.st_mode) || posix::is_read_only(info)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
+        return -1;
+    }
     // A file that cannot be opened for the probe (no read permission, a
     // dangling link) cannot hold a lock that anyone would see.
     const int probe = syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
     if (probe >= 0 && syscalls().flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         syscalls().close(probe);
+        errno = EWOULDBLOCK;
         return -1;
     }
     const int result = syscalls().unlink(host.c_str());
+    const int error = errno;
     if (probe >= 0) syscalls().close(probe);
-    if (result != 0) return -1;
+    if (result != 0) {
+        errno = error;
+        return -1;
+    }
     posix::note_entry_removed(host);
     return 0;
 }
+
+}  // namespace
+
+int rename_file(const char* old_path, const char* new_path) {
+    return rename_entry(old_path, new_path) == 0 ? 0 : shared::paths_failure(old_path, new_path);
+}
+
+int delete_file(const char* path) { return delete_entry(path) == 0 ? 0 : shared::path_failure(path); }
 
 }  // namespace platform

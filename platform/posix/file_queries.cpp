@@ -14,6 +14,7 @@
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/failure_record.h"
 #include "platform/shared/name_match.h"
 #include "platform/shared/path_search.h"
 
@@ -79,27 +80,36 @@ int file_access(const char* path, int mode) {
 
 int file_stamp_of(const char* path, file_stamp* stamp) {
     struct stat info;
-    if (stamp == nullptr || !stat_path(path, info)) return -1;
+    if (stamp == nullptr) return -1;
+    if (!stat_path(path, info)) return shared::path_failure(path);
     *stamp = posix::stamp_of(info);
     return 0;
 }
 
 int sync_file(const char* path) {
     std::string host;
-    if (!posix::host_path_of(path, host)) return -1;
+    if (!posix::host_path_of(path, host)) return shared::path_failure(path);
     const int fd = syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return shared::path_failure(path);
     const bool ok = syscalls().fsync(fd) == 0;
-    const bool closed = syscalls().close(fd) == 0;
-    return ok && closed ? 0 : -1;
+    if (!ok) shared::note_system_failure();
+    if (syscalls().close(fd) != 0) {
+        if (ok) shared::note_system_failure();
+        return -1;
+    }
+    return ok ? 0 : -1;
 }
 
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::string host;
-    if (name == nullptr || name_size == 0 || !posix::host_path_of(path, host)) return -1;
+    if (name == nullptr || name_size == 0) return -1;
+    if (!posix::host_path_of(path, host)) return shared::path_failure(path);
     const std::size_t slash = host.rfind('/');
     const std::string_view last = std::string_view(host).substr(slash == std::string::npos ? 0 : slash + 1);
-    if (last.empty() || last.size() >= name_size) return -1;
+    if (last.empty() || last.size() >= name_size) {
+        shared::note_failure({failure_cause::name_too_long});
+        return -1;
+    }
     std::memcpy(name, last.data(), last.size());
     name[last.size()] = '\0';
     return 0;
@@ -107,12 +117,14 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
 
 int watch_file_system(const char* directory_path, file_system_watch* watch) {
     std::string host;
-    if (watch == nullptr || !posix::host_path_of(directory_path, host)) return -1;
+    if (watch == nullptr) return -1;
+    if (!posix::host_path_of(directory_path, host)) return shared::path_failure(directory_path);
 #ifdef __linux__
     const int fd = syscalls().open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return shared::path_failure(directory_path);
     struct stat info;
     if (syscalls().fstat(fd, &info) != 0) {
+        shared::note_system_failure();
         syscalls().close(fd);
         return -1;
     }
@@ -120,13 +132,16 @@ int watch_file_system(const char* directory_path, file_system_watch* watch) {
     watch->device = static_cast<std::uint64_t>(info.st_dev);
     return 0;
 #else
+    shared::note_failure({failure_cause::not_supported});
     return -1;
 #endif
 }
 
 int sync_watched_file_system(file_system_watch* watch) {
     if (watch == nullptr || watch->handle < 0) return -1;
-    return syscalls().syncfs(watch->handle) == 0 ? 0 : -1;
+    if (syscalls().syncfs(watch->handle) == 0) return 0;
+    shared::note_system_failure();
+    return -1;
 }
 
 void end_file_system_watch(file_system_watch* watch) {
@@ -137,13 +152,14 @@ void end_file_system_watch(file_system_watch* watch) {
 
 int sync_directory_of(const char* path) {
     std::string host;
-    if (!posix::host_path_of(path, host)) return -1;
+    if (!posix::host_path_of(path, host)) return shared::path_failure(path);
     const std::string directory = posix::host_directory_of(host);
     const int fd = syscalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return shared::path_failure(path);
     // A file system that cannot sync a directory says EINVAL: there is
     // nothing more to force there.
     const bool ok = syscalls().fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) shared::note_system_failure();
     syscalls().close(fd);
     return ok ? 0 : -1;
 }

@@ -9,12 +9,14 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/failure_record.h"
 
 namespace platform {
 
 int write_standard(int which, const void* bytes, std::size_t size) {
     if (which != standard_output && which != standard_error) {
         errno = EINVAL;
+        shared::note_system_failure();
         return -1;
     }
     static const bool pipe_signal_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
@@ -23,7 +25,11 @@ int write_standard(int which, const void* bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t written = posix::syscalls().write(which, next, size);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return -1;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            shared::note_system_failure();
+            return -1;
+        }
         next += written;
         size -= static_cast<std::size_t>(written);
     }

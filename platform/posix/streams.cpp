@@ -23,6 +23,7 @@
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/buffered_stream.h"
+#include "platform/shared/failure_record.h"
 #include "platform/shared/open_streams.h"
 
 namespace platform {
@@ -93,7 +94,9 @@ bool lock_for(int sharing, int& operation) {
 
 }  // namespace
 
-stream* open_shared(const char* path, const char* mode, int sharing) {
+namespace {
+
+stream* open_stream(const char* path, const char* mode, int sharing) {
     shared::open_mode parsed;
     int lock = 0;
     if (path == nullptr || mode == nullptr || !shared::parse_open_mode(mode, parsed) || !lock_for(sharing, lock)) {
@@ -139,6 +142,14 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
     return s;
 }
 
+}  // namespace
+
+stream* open_shared(const char* path, const char* mode, int sharing) {
+    stream* s = open_stream(path, mode, sharing);
+    if (s == nullptr) shared::note_path_failure(path);
+    return s;
+}
+
 namespace {
 
 // A descriptor of a new file in `directory` that has no name: O_TMPFILE
@@ -170,10 +181,14 @@ int nameless_file_in(const std::string& directory) {
 stream* open_scratch_file() {
     const char* directory = std::getenv("TMPDIR");
     const int fd = nameless_file_in(directory != nullptr && directory[0] != '\0' ? directory : "/tmp");
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        shared::note_system_failure();
+        return nullptr;
+    }
     stream* s = new (std::nothrow) stream;
     if (s == nullptr) {
         errno = ENOMEM;
+        shared::note_system_failure();
         return abandon_open(fd);
     }
     s->file.handle = fd;
@@ -186,7 +201,7 @@ int stream_sync(stream* s) {
     if (s == nullptr) return -1;
     if (!shared::write_out(s->file)) return -1;
     if (syscalls().fsync(fd_of(*s)) != 0) {
-        s->file.failed = true;
+        shared::mark_failed(s->file);
         return -1;
     }
     return 0;
@@ -195,7 +210,7 @@ int stream_sync(stream* s) {
 int stream_start_writeback(stream* s) {
     if (s == nullptr || !shared::write_out(s->file)) return -1;
     if (syscalls().start_writeback(fd_of(*s)) != 0) {
-        s->file.failed = true;
+        shared::mark_failed(s->file);
         return -1;
     }
     return 0;
@@ -222,18 +237,23 @@ const file_view* stream_view(stream* s) {
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
     struct stat info;
-    if (syscalls().fstat(fd_of(*s), &info) != 0) return -1;
+    if (syscalls().fstat(fd_of(*s), &info) != 0) {
+        shared::note_system_failure();
+        return -1;
+    }
     *stamp = posix::stamp_of(info);
     return 0;
 }
 
 int stream_close(stream* s) {
     if (s == nullptr) return -1;
-    bool ok = shared::write_out(s->file);
+    shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().munmap(const_cast<unsigned char*>(s->view.bytes), s->view.length);
     syscalls().flock(fd_of(*s), LOCK_UN);
-    if (syscalls().close(fd_of(*s)) != 0) ok = false;
-    ok = ok && !s->file.failed;
+    if (syscalls().close(fd_of(*s)) != 0) shared::mark_failed(s->file);
+    const bool ok = !s->file.failed;
+    // Failing for an earlier failure, the close tells that one's cause.
+    if (!ok) shared::note_failure(s->file.cause);
     shared::unregister_stream(s);
     delete s;
     return ok ? 0 : -1;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/file_services.h"
+#include "platform/shared/failure_record.h"
 
 namespace platform::shared {
 
@@ -27,7 +28,7 @@ bool write_bytes(stream_buffer& s, const unsigned char* data, std::size_t size, 
     while (done < size) {
         const std::int64_t written = write_handle(s.handle, data + done, std::min(size - done, largest_transfer));
         if (written <= 0) {
-            s.failed = true;
+            mark_failed(s);
             return false;
         }
         done += static_cast<std::size_t>(written);
@@ -43,7 +44,7 @@ bool drop_read_ahead(stream_buffer& s) {
     if (s.next != s.fill) {
         const std::int64_t position = position_of(s);
         if (!seek_handle(s.handle, position)) {
-            s.failed = true;
+            mark_failed(s);
             return false;
         }
         s.file_offset = position;
@@ -60,6 +61,14 @@ std::size_t total_bytes(std::size_t item_size, std::size_t& count) {
 }
 
 }  // namespace
+
+void mark_failed(stream_buffer& s, const failure& cause) {
+    if (!s.failed) s.cause = cause;
+    s.failed = true;
+    note_failure(cause);
+}
+
+void mark_failed(stream_buffer& s) { mark_failed(s, system_failure()); }
 
 bool parse_open_mode(const char* mode, open_mode& parsed) {
     if (std::strcmp(mode, "rb") == 0) {
@@ -91,16 +100,17 @@ int seek(stream_buffer& s, std::int32_t offset, int origin) {
         base = position_of(s);
     } else if (origin == seek_end) {
         if (!size_of_handle(s.handle, base)) {
-            s.failed = true;
+            mark_failed(s);
             return -1;
         }
     } else if (origin != seek_start) {
-        s.failed = true;
+        mark_failed(s, {});
         return -1;
     }
     const std::int64_t target = base + offset;
     if (target < 0 || target > largest_position) {
-        s.failed = true;
+        // Past the positions of a signed 32-bit offset: a file over 2 GiB.
+        mark_failed(s, {target < 0 ? failure_cause::unknown : failure_cause::too_large});
         return -1;
     }
     // Within the bytes read ahead: only the cursor moves.
@@ -110,7 +120,7 @@ int seek(stream_buffer& s, std::int32_t offset, int origin) {
         return 0;
     }
     if (!seek_handle(s.handle, target)) {
-        s.failed = true;
+        mark_failed(s);
         return -1;
     }
     s.file_offset = target;
@@ -128,7 +138,7 @@ std::int32_t tell(const stream_buffer& s) {
 std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_buffer& s) {
     if (buffer == nullptr || item_size == 0 || count == 0) return 0;
     if (!s.readable) {
-        s.failed = true;
+        mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
     if (!write_out(s)) return 0;
@@ -153,7 +163,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
         const std::int64_t n =
             read_handle(s.handle, target, direct ? std::min(rest, largest_transfer) : stream_buffer_size);
         if (n < 0) {
-            s.failed = true;
+            mark_failed(s);
             break;
         }
         if (n == 0) break;  // end of file
@@ -167,7 +177,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
 std::size_t write(const void* buffer, std::size_t item_size, std::size_t count, stream_buffer& s) {
     if (buffer == nullptr || item_size == 0 || count == 0) return 0;
     if (!s.writable) {
-        s.failed = true;
+        mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
     if (!drop_read_ahead(s)) return 0;
@@ -229,6 +239,11 @@ std::size_t stream_write(const void* buffer, std::size_t item_size, std::size_t 
 bool stream_failed(const stream* s) {
     const shared::stream_buffer* buffer = shared::buffer_of(s);
     return buffer == nullptr || buffer->failed;
+}
+
+failure stream_failure(const stream* s) {
+    const shared::stream_buffer* buffer = shared::buffer_of(s);
+    return buffer == nullptr || !buffer->failed ? failure{} : buffer->cause;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The byte-exact buffering of a stream, the same on every platform: a
-// 4096-byte buffer over the platform's file handle, and a sticky error flag
-// so that a failed read, write or seek is never lost.
+// 4096-byte buffer over the platform's file handle, and a sticky error flag,
+// with the cause of the first failure, so that a failed read, write or seek
+// is never lost.
 //
 // The buffer holds either bytes read ahead (fill > 0) or bytes waiting to be
 // written (pending > 0), never both. file_offset is where the handle's own
@@ -25,6 +26,7 @@ struct stream_buffer {
     bool readable = false;
     bool writable = false;
     bool failed = false;
+    failure cause;  // of the first failure
     std::int64_t file_offset = 0;
     std::size_t fill = 0;     // bytes read ahead into the buffer
     std::size_t next = 0;     // the next of them to hand out
@@ -40,6 +42,12 @@ struct open_mode {
     bool create_and_cut = false;
 };
 bool parse_open_mode(const char* mode, open_mode& parsed);
+
+// Sets the error flag, keeping `cause` when it is the stream's first
+// failure, and notes `cause` for last_failure().
+void mark_failed(stream_buffer& s, const failure& cause);
+// The same with the platform's error as it stands.
+void mark_failed(stream_buffer& s);
 
 // Writes out the pending bytes. On failure they are dropped; the error flag
 // keeps the loss.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/shared/failure_record.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/syscalls.h"
 
@@ -25,9 +26,7 @@ OVERLAPPED range_at(std::int64_t offset) {
     return range;
 }
 
-}  // namespace
-
-int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
+int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
     if (lock == nullptr || path == nullptr || offset < 0) return lock_unavailable;
     lock->handle = -1;
     std::wstring host;
@@ -43,6 +42,7 @@ int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
     if (exclusive && (syscalls().get_file_information(file, &information) == FALSE ||
                       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
         syscalls().close_handle(file);
+        SetLastError(ERROR_ACCESS_DENIED);
         return lock_open_failed;
     }
     OVERLAPPED range = range_at(offset);
@@ -50,11 +50,18 @@ int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
     if (syscalls().lock_file_ex(file, flags, 0, 1, 0, &range) == FALSE) {
         const DWORD error = GetLastError();
         syscalls().close_handle(file);
+        SetLastError(error);
         return error == ERROR_LOCK_VIOLATION ? lock_held_elsewhere : lock_unavailable;
     }
     lock->offset = offset;
     lock->handle = reinterpret_cast<std::intptr_t>(file);
     return lock_taken;
+}
+
+}  // namespace
+
+int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
+    return shared::noted_lock_result(take_lock(path, offset, exclusive, lock), path);
 }
 
 void unlock_byte(byte_lock* lock) {

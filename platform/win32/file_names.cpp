@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/shared/failure_record.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/streams.h"
 #include "platform/win32/syscalls.h"
@@ -19,7 +20,9 @@ using win32::syscalls;
 // MOVEFILE_WRITE_THROUGH returns only once the rename is on disk, and
 // without MOVEFILE_COPY_ALLOWED a rename to another volume fails rather
 // than turning into a copy.
-int rename_file(const char* old_path, const char* new_path) {
+namespace {
+
+int rename_entry(const char* old_path, const char* new_path) {
     std::wstring from;
     std::wstring to;
     if (!win32::host_path_of(old_path, from) || !win32::host_path_of(new_path, to)) return -1;
@@ -39,15 +42,25 @@ int rename_file(const char* old_path, const char* new_path) {
     return -1;
 }
 
+}  // namespace
+
+int rename_file(const char* old_path, const char* new_path) {
+    return rename_entry(old_path, new_path) == 0 ? 0 : shared::paths_failure(old_path, new_path);
+}
+
 // Windows itself refuses to delete a read-only file (access denied) and a
 // file that any program holds open without FILE_SHARE_DELETE (a sharing
 // violation): every stream of this layer, whatever its sharing flag.
 int delete_file(const char* path) {
     std::wstring host;
-    if (!win32::host_path_of(path, host)) return -1;
+    if (!win32::host_path_of(path, host)) return shared::path_failure(path);
     const DWORD attributes = syscalls().get_file_attributes(host.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
-    return syscalls().delete_file(host.c_str()) ? 0 : -1;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return shared::path_failure(path);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        shared::note_failure({failure_cause::is_directory});
+        return -1;
+    }
+    return syscalls().delete_file(host.c_str()) ? 0 : shared::path_failure(path);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_services.h"
+#include "platform/shared/failure_record.h"
 #include "platform/shared/path_search.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/host_path.h"
@@ -113,25 +114,30 @@ int file_access(const char* path, int mode) {
 
 int file_stamp_of(const char* path, file_stamp* stamp) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (stamp == nullptr || !information_of(path, information)) return -1;
+    if (stamp == nullptr) return -1;
+    if (!information_of(path, information)) return shared::path_failure(path);
     *stamp = win32::stamp_of(information);
     return 0;
 }
 
 int sync_file(const char* path) {
     std::wstring host;
-    if (!win32::host_path_of(path, host)) return -1;
-    return flush_entry(host, FILE_ATTRIBUTE_NORMAL) ? 0 : -1;
+    if (!win32::host_path_of(path, host) || !flush_entry(host, FILE_ATTRIBUTE_NORMAL)) return shared::path_failure(path);
+    return 0;
 }
 
 // The name as the directory lists it: a search for the exact name (no
 // wildcards in it) reports the entry's own spelling.
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::wstring host;
-    if (name == nullptr || name_size == 0 || !win32::host_path_of(path, host)) return -1;
+    if (name == nullptr || name_size == 0) return -1;
+    if (!win32::host_path_of(path, host)) return shared::path_failure(path);
     const std::size_t slash = host.find_last_of(L"\\:");
     std::wstring last = host.substr(slash == std::wstring::npos ? 0 : slash + 1);
-    if (last.empty() || last.find_first_of(L"*?") != std::wstring::npos) return -1;
+    if (last.empty() || last.find_first_of(L"*?") != std::wstring::npos) {
+        shared::note_failure({failure_cause::not_found});
+        return -1;
+    }
     WIN32_FIND_DATAW found;
     const HANDLE search = syscalls().find_first_file(host.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -139,7 +145,10 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
         syscalls().find_close(search);
     }
     std::string narrow;
-    if (!win32::narrow_of(last, narrow) || narrow.size() >= name_size) return -1;
+    if (!win32::narrow_of(last, narrow) || narrow.size() >= name_size) {
+        shared::note_failure({failure_cause::name_too_long});
+        return -1;
+    }
     std::memcpy(name, narrow.c_str(), narrow.size() + 1);
     return 0;
 }
@@ -147,9 +156,15 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
 // A normal user cannot sync a whole volume on Windows (FlushFileBuffers on
 // a volume handle needs an administrator), so there is no watch: the run
 // syncs each new file by itself.
-int watch_file_system(const char*, file_system_watch*) { return -1; }
+int watch_file_system(const char*, file_system_watch*) {
+    shared::note_failure({failure_cause::not_supported});
+    return -1;
+}
 
-int sync_watched_file_system(file_system_watch*) { return -1; }
+int sync_watched_file_system(file_system_watch*) {
+    shared::note_failure({failure_cause::not_supported});
+    return -1;
+}
 
 void end_file_system_watch(file_system_watch* watch) {
     if (watch != nullptr) watch->handle = -1;
@@ -161,10 +176,11 @@ void end_file_system_watch(file_system_watch* watch) {
 // refuses a directory flush has nothing more to force.
 int sync_directory_of(const char* path) {
     std::wstring host;
-    if (!win32::host_path_of(path, host)) return -1;
+    if (!win32::host_path_of(path, host)) return shared::path_failure(path);
     if (flush_entry(win32::host_directory_of(host), FILE_FLAG_BACKUP_SEMANTICS)) return 0;
     const DWORD error = GetLastError();
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED ? 0 : -1;
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED) return 0;
+    return shared::path_failure(path);
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 
 #include "platform/file_services.h"
 #include "platform/shared/buffered_stream.h"
+#include "platform/shared/failure_record.h"
 #include "platform/shared/open_streams.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/file_view.h"
@@ -131,7 +132,9 @@ stream* exclusive_stream_of(const std::wstring& host) {
 
 }  // namespace
 
-stream* open_shared(const char* path, const char* mode, int sharing) {
+namespace {
+
+stream* open_stream(const char* path, const char* mode, int sharing) {
     shared::open_mode parsed;
     DWORD share = 0;
     if (path == nullptr || mode == nullptr || !shared::parse_open_mode(mode, parsed) ||
@@ -182,18 +185,33 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
     return s;
 }
 
+}  // namespace
+
+stream* open_shared(const char* path, const char* mode, int sharing) {
+    stream* s = open_stream(path, mode, sharing);
+    if (s == nullptr) shared::note_path_failure(path);
+    return s;
+}
+
 stream* open_scratch_file() {
     wchar_t directory[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
-    if (length == 0 || length > MAX_PATH) return nullptr;
+    if (length == 0 || length > MAX_PATH) {
+        shared::note_failure({failure_cause::name_too_long});
+        return nullptr;
+    }
     wchar_t name[MAX_PATH];
-    if (GetTempFileNameW(directory, L"vlt", 0, name) == 0) return nullptr;
+    if (GetTempFileNameW(directory, L"vlt", 0, name) == 0) {
+        shared::note_system_failure();
+        return nullptr;
+    }
     // GetTempFileNameW made the file; this open takes it over, to be
     // deleted as its one handle closes, also when the process is killed.
     const HANDLE file = syscalls().create_file(name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                                TRUNCATE_EXISTING,
                                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        shared::note_system_failure();
         const DWORD error = GetLastError();
         syscalls().delete_file(name);
         SetLastError(error);
@@ -201,7 +219,7 @@ stream* open_scratch_file() {
     }
     stream* s = new (std::nothrow) stream;
     if (s == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        shared::note_failure({failure_cause::out_of_memory});
         return abandon_open(file);
     }
     s->file.handle = reinterpret_cast<std::intptr_t>(file);
@@ -214,7 +232,7 @@ int stream_sync(stream* s) {
     if (s == nullptr) return -1;
     if (!shared::write_out(s->file)) return -1;
     if (!syscalls().flush_file_buffers(handle_of(*s))) {
-        s->file.failed = true;
+        shared::mark_failed(s->file);
         return -1;
     }
     return 0;
@@ -254,17 +272,22 @@ const file_view* stream_view(stream* s) {
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!syscalls().get_file_information(handle_of(*s), &information)) return -1;
+    if (!syscalls().get_file_information(handle_of(*s), &information)) {
+        shared::note_system_failure();
+        return -1;
+    }
     *stamp = win32::stamp_of(information);
     return 0;
 }
 
 int stream_close(stream* s) {
     if (s == nullptr) return -1;
-    bool ok = shared::write_out(s->file);
+    shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().unmap_view_of_file(s->view.bytes);
-    if (!syscalls().close_handle(handle_of(*s))) ok = false;
-    ok = ok && !s->file.failed;
+    if (!syscalls().close_handle(handle_of(*s))) shared::mark_failed(s->file);
+    const bool ok = !s->file.failed;
+    // Failing for an earlier failure, the close tells that one's cause.
+    if (!ok) shared::note_failure(s->file.cause);
     shared::unregister_stream(s);
     delete s;
     return ok ? 0 : -1;

@@ -2,6 +2,8 @@
 
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/checked_io.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
 
@@ -19,8 +21,8 @@ void lock_board(const char* data_dir, bool exclusive) {
     join_path(fbases, {data_dir, "FBASES.DAT"});
     const int result = platform::lock_byte(fbases.text, board_lock_offset, exclusive, &board);
     if (result == platform::lock_taken) return;
-    if (result == platform::lock_open_failed)
-        screen::show_message(fbases.text, screen::message_open_error, exit_open_failed);
+    if (result == platform::lock_open_failed) fail_opening(fbases.text);
+    const platform::failure failure = platform::last_failure();
     // Without the lock (held elsewhere, or a file system that takes none)
     // no run is safe from another. The board is named by its data
     // directory: the prefix up to its last separator.
@@ -33,7 +35,10 @@ void lock_board(const char* data_dir, bool exclusive) {
                          screen::message_show, 0);
     path_buffer line;
     format_message(line, "\"%s\"", shown.text);
-    screen::show_message(line.text, screen::message_show, 0);
+    // Held elsewhere says it all; a lock not to be had says why below.
+    path_buffer words;
+    if (!held) failure_words(failure, words);
+    screen::show_message(line.text, screen::message_show, 0, words.text);
     screen::show_message(held ? "Nothing was touched; run VELTRASK again once it has finished."
                               : "Nothing was touched.  Aborting...",
                          screen::message_show_and_end, exit_open_failed);

@@ -4,6 +4,7 @@
 
 #include "platform/file_services.h"
 #include "repair/board/area_walk.h"
+#include "repair/formats/dir_layout.h"
 #include "repair/formats/text_buffer.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
@@ -17,8 +18,6 @@ enum class dir_kind { undecided, short_dates, long_dates };
 // Whole 148-byte records read at once.
 constexpr std::size_t records_per_read = 64 * 1024 / long_date_records.size;
 
-bool is_date_character(std::uint8_t c) { return (c >= '0' && c <= '9') || c == '/' || c == '-'; }
-
 // How the .DIR reads; undecided when it does not open, is empty, or is too
 // short for a whole record of either layout. Reading stops at the first
 // record without the long date.
@@ -30,13 +29,14 @@ dir_kind judge_dir(const char* path, std::uint8_t* buffer) {
     if (length >= static_cast<std::int32_t>(short_date_records.size)) {
         const std::size_t record_size = long_date_records.size;
         const std::size_t whole_records = static_cast<std::size_t>(length) / record_size;
-        kind = whole_records > 0 ? dir_kind::long_dates : dir_kind::short_dates;
+        long_date_reading reading;
         seek_or_fail(dir, 0, path);
         read_records(dir, path, record_size, whole_records, buffer, records_per_read * record_size, false,
-                     [&kind](const std::uint8_t* record) {
-                         if (!holds_long_date(record)) kind = dir_kind::short_dates;
-                         return kind == dir_kind::long_dates;
+                     [&reading](const std::uint8_t* record) {
+                         judge_long_dates(reading, record, long_date_records.size);
+                         return reading.every_record_long;
                      });
+        kind = reads_as_long_dates(reading) ? dir_kind::long_dates : dir_kind::short_dates;
     }
     close_or_fail(dir, path);
     return kind;
@@ -61,14 +61,6 @@ void list_record_size(findings_list& list, const area_entry& entry, dir_kind kin
 }
 
 }  // namespace
-
-bool holds_long_date(const std::uint8_t* record) {
-    const std::uint8_t* date = record + upload_date_offset;
-    if (date[0] != long_date_length) return false;
-    for (std::size_t i = 1; i <= long_date_length; ++i)
-        if (!is_date_character(date[i])) return false;
-    return true;
-}
 
 void choose_record_layout(run_state& run, findings_list* list) {
     if (!run.version_forced) return;

@@ -6,20 +6,14 @@
 // by its records' upload dates.
 #pragma once
 
-#include <cstdint>
-
 #include "repair/io/findings_list.h"
 #include "repair/journal/run_state.h"
 
 namespace repair {
 
-// A 148-byte record carries the long upload date: at offset 120 the length
-// byte 10 and then ten characters, each a digit, '/' or '-'.
-bool holds_long_date(const std::uint8_t* record);
-
 // For a run whose version came from the force argument: 148 bytes when
-// every non-empty .DIR reads as 148 bytes (at least one whole 148-byte
-// record, each holding the long date), 146 when none does, and when some
+// every non-empty .DIR reads as 148 bytes (repair/formats/dir_layout.h),
+// 146 when none does, and when some
 // do and some do not, the run ends with 255, naming one .DIR of each kind,
 // before anything is written. A .DIR that will not open is passed over (the
 // scan names it when it fails to open it), and so is one too short to hold

@@ -2,17 +2,35 @@
 
 #include <cstring>
 
+#include "repair/formats/text_buffer.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
 
 namespace repair {
+namespace {
+
+// Why a call on the stream failed: the cause its error flag keeps, which a
+// later failure of another call does not replace.
+platform::failure failure_of(const platform::stream* file) {
+    return platform::stream_failed(file) ? platform::stream_failure(file) : platform::last_failure();
+}
+
+}  // namespace
 
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
     platform::stream* file = platform::open_shared(path, mode, sharing);
-    if (file == nullptr) screen::show_message(path, screen::message_open_error, exit_open_failed);
+    if (file == nullptr) fail_opening(path);
     if (std::strcmp(mode, "wb") == 0) note_file_made(path);
     return file;
+}
+
+void fail_opening(const char* path) {
+    path_buffer words;
+    failure_words(platform::last_failure(), words);
+    screen::show_message(path, screen::message_open_error, exit_open_failed, words.text);
+    platform::end_program(exit_open_failed);  // not reached: mode 3 ends the program
 }
 
 void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path) {
@@ -33,16 +51,20 @@ void seek_or_fail(platform::stream* file, std::int32_t offset, const char* path)
 
 void read_or_fail(platform::stream* file, void* buffer, std::size_t size, const char* path) {
     if (size == 0) return;
-    if (platform::stream_read(buffer, size, 1, file) != 1 || platform::stream_failed(file)) fail_reading(path);
+    const bool whole = platform::stream_read(buffer, size, 1, file) == 1;
+    if (platform::stream_failed(file)) fail_reading(path, platform::stream_failure(file));
+    // Short with no failure: the file ended before the length taken of it.
+    if (!whole) fail_reading_because(path, ended_early_words);
 }
 
 void write_or_fail(platform::stream* file, const void* buffer, std::size_t size, const char* path) {
     if (size == 0) return;
-    if (platform::stream_write(buffer, size, 1, file) != 1 || platform::stream_failed(file)) fail_writing(path);
+    if (platform::stream_write(buffer, size, 1, file) != 1 || platform::stream_failed(file))
+        fail_writing(path, failure_of(file));
 }
 
 void sync_or_fail(platform::stream* file, const char* path) {
-    if (platform::stream_sync(file) != 0) fail_writing(path);
+    if (platform::stream_sync(file) != 0) fail_writing(path, failure_of(file));
 }
 
 void close_written_or_fail(platform::stream* file, const char* path) {

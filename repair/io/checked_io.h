@@ -18,6 +18,9 @@ namespace repair {
 // stream. A file opened "wb" is the run's own, and goes again if the run
 // ends before its swap (repair/io/files_made.h).
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
+// "Error opening "<path>".", with the reason the file services noted on the
+// row below, and the program ends with exit code 5.
+[[noreturn]] void fail_opening(const char* path);
 
 // The stamp of the stream's file; a failure is a read error.
 void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);

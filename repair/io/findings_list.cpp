@@ -1,8 +1,10 @@
 #include "repair/io/findings_list.h"
 
-#include <cstring>
+#include <string>
 
 #include "platform/file_services.h"
+#include "repair/formats/text_buffer.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
 
@@ -32,9 +34,14 @@ void append_number(std::string& text, std::int32_t number) {
     if (number > 0) text += std::to_string(number);
 }
 
-// After the screen, standard error is the one place left to say what failed.
+// After the screen, standard error is the one place left to say what
+// failed, and why, on the line below.
 [[noreturn]] void end_list_saying(const char* line) {
-    platform::write_standard(platform::standard_error, line, std::strlen(line));
+    path_buffer words;
+    failure_words(platform::last_failure(), words);
+    std::string text = std::string(line) + "\n";
+    if (words.text[0] != '\0') text += std::string(words.text) + "\n";
+    platform::write_standard(platform::standard_error, text.data(), text.size());
     platform::end_program(exit_failed);
 }
 
@@ -50,13 +57,13 @@ void write_out_list() {
     }
     static char piece[copy_piece_size];
     if (platform::stream_seek(spool, 0, platform::seek_start) != 0)
-        end_list_saying("Error reading the list's scratch file.\n");
+        end_list_saying("Error reading the list's scratch file.");
     for (;;) {
         const std::size_t got = platform::stream_read(piece, 1, sizeof piece, spool);
-        if (platform::stream_failed(spool)) end_list_saying("Error reading the list's scratch file.\n");
+        if (platform::stream_failed(spool)) end_list_saying("Error reading the list's scratch file.");
         if (got == 0) break;
         if (platform::write_standard(platform::standard_output, piece, got) != 0)
-            end_list_saying("Error writing the list to standard output.\n");
+            end_list_saying("Error writing the list to standard output.");
     }
     platform::stream_close(spool);
 }
@@ -101,8 +108,11 @@ findings_list& open_findings_list() {
     if (the_list.spool != nullptr) return the_list;
     the_list.spool = platform::open_scratch_file();
     if (the_list.spool == nullptr) {
+        path_buffer words;
+        failure_words(platform::last_failure(), words);
         screen::show_message("Error opening a scratch file for the list in the folder for temporary files.",
-                             screen::message_show_and_end, exit_open_failed);
+                             screen::message_show, 0);
+        screen::show_message(words.text, screen::message_show_and_end, exit_open_failed);
     }
     the_list.complete = false;
     platform::stream_write(findings_list_header, 1, sizeof findings_list_header - 1, the_list.spool);

@@ -34,7 +34,8 @@ enum class finding_kind {
     stray_new,      // "stray-new": a .NEW beside the .DIR
     linked,         // "linked": detail "symbolic", or "hard, N names"
     journal,        // "journal": the swap journal of an interrupted run
-    record_size,    // "record-size": a forced check's reading of the .DIR; detail 146, 148 or "none"
+    record_size,    // "record-size": how the .DIR reads (a forced check's every .DIR, else one of 148
+                    // bytes where the version has 146); detail 146, 148 or "none"
 };
 
 struct finding_line {

@@ -2,6 +2,7 @@
 
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/failure_words.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -21,19 +22,35 @@ void refuse_long_path(const char* path_start) {
 
 }  // namespace
 
-void end_run_saying(const char* format, const char* path, const char* last_line) {
+void end_run_saying(const char* format, const char* path, const char* last_line, const char* cause) {
     path_buffer reason;
     format_message(reason, format, path);
-    screen::show_message(reason.text, screen::message_show, 0);
+    screen::show_message(reason.text, screen::message_show, 0, cause);
     screen::show_message(last_line, screen::message_show_and_end, exit_failed);
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
 }
 
 void end_before_replacing(const char* reason) { end_run_saying("%s", reason, nothing_replaced); }
 
-void fail_reading(const char* path) { end_run_saying("Error reading \"%s\".", path, nothing_replaced); }
+void fail_reading(const char* path, const platform::failure& failure) {
+    path_buffer words;
+    failure_words(failure, words);
+    fail_reading_because(path, words.text);
+}
 
-void fail_writing(const char* path) { end_run_saying("Error writing \"%s\".", path, nothing_replaced); }
+void fail_writing(const char* path, const platform::failure& failure) {
+    path_buffer words;
+    failure_words(failure, words);
+    fail_writing_because(path, words.text);
+}
+
+void fail_reading_because(const char* path, const char* cause) {
+    end_run_saying("Error reading \"%s\".", path, nothing_replaced, cause);
+}
+
+void fail_writing_because(const char* path, const char* cause) {
+    end_run_saying("Error writing \"%s\".", path, nothing_replaced, cause);
+}
 
 void stop_if_interrupted() {
     if (platform::interrupt_requested()) end_before_replacing("Interrupted.");

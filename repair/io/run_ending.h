@@ -6,6 +6,8 @@
 // from the program's start on.
 #pragma once
 
+#include "platform/file_services.h"
+
 namespace repair {
 
 // Exit codes of the run.
@@ -14,15 +16,24 @@ inline constexpr int exit_open_failed = 5;
 inline constexpr int exit_failed = 255;
 
 // Shows the reason (`format` with one %s, for `path`), then `last_line`
-// saying what became of the files, and the run ends with 255.
-[[noreturn]] void end_run_saying(const char* format, const char* path, const char* last_line);
+// saying what became of the files, and the run ends with 255. A `cause`
+// (why a file could not be read or written) stands on the row after the
+// reason, in plain words.
+[[noreturn]] void end_run_saying(const char* format, const char* path, const char* last_line,
+                                 const char* cause = nullptr);
 // Shows the reason, then "No file has been replaced.  Aborting...", and the
 // run ends with 255. For failures found before the first rename.
 [[noreturn]] void end_before_replacing(const char* reason);
-// "Error reading "<path>"." and the run ends with 255; nothing has been replaced.
-[[noreturn]] void fail_reading(const char* path);
-// "Error writing "<path>"." and the run ends with 255; nothing has been replaced.
-[[noreturn]] void fail_writing(const char* path);
+// "Error reading "<path>".", the reason on the next row, and the run ends
+// with 255; nothing has been replaced. The reason is `failure`: by default
+// the one the file services noted last, that of the call that just failed.
+[[noreturn]] void fail_reading(const char* path, const platform::failure& failure = platform::last_failure());
+// "Error writing "<path>".", and the rest as fail_reading.
+[[noreturn]] void fail_writing(const char* path, const platform::failure& failure = platform::last_failure());
+// The same where no call of the file services failed, with the run's own
+// words for why.
+[[noreturn]] void fail_reading_because(const char* path, const char* cause);
+[[noreturn]] void fail_writing_because(const char* path, const char* cause);
 // When an interrupt (Ctrl+C, termination, a closed terminal) was requested,
 // shows "Interrupted." and ends the run as end_before_replacing does; else
 // returns. Asked at the run's safe points before its swap.

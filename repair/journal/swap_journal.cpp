@@ -5,6 +5,7 @@
 
 #include "repair/formats/little_endian.h"
 #include "repair/io/checked_io.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
 
@@ -127,20 +128,35 @@ void journal_begin(journal_file& journal, const char* data_dir) {
 }
 
 void journal_append(journal_file& journal, const journal_entry& entry) {
-    if (journal.count >= most_entries) fail_writing(journal.path.text);
+    if (journal.count >= most_entries) fail_writing_because(journal.path.text, "The journal has room for no more files.");
     write_entry_at(journal, journal.count, entry);
     ++journal.count;
 }
 
 void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry) {
-    if (index < 0 || index >= journal.count) fail_writing(journal.path.text);
+    if (index < 0 || index >= journal.count) fail_writing_because(journal.path.text, "The journal has no such entry.");
     write_entry_at(journal, index, entry);
+}
+
+void journal_failure_words(const journal_file& journal, path_buffer& words) {
+    if (journal.file == nullptr || platform::stream_failed(journal.file)) {
+        failure_words(journal.file == nullptr ? platform::last_failure() : platform::stream_failure(journal.file),
+                      words);
+        if (words.text[0] != '\0') return;
+    }
+    format_message(words, "%s", "It does not read back as it was written.");
+}
+
+void fail_reading_journal(const journal_file& journal) {
+    path_buffer words;
+    journal_failure_words(journal, words);
+    fail_reading_because(journal.path.text, words.text);
 }
 
 void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platform::stream* fresh,
                               const char* fresh_path) {
     journal_entry entry;
-    if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
     stamp_or_fail(fresh, entry.fresh_stamp, fresh_path);
     journal_rewrite(journal, index, entry);
     // Written out at once, so that a failure shows where it happened.
@@ -169,16 +185,19 @@ void journal_commit(journal_file& journal, const char* data_dir) {
     // them for the swap to be finished.
     keep_files_made();
     if (platform::sync_directory_of(final_path.text) != 0) {
+        const platform::failure failure = platform::last_failure();
         // The run ends before any rename, so its journal must not make the
         // next run finish a swap that this one says it did not make.
         journal_close(journal);
         if (platform::delete_file(final_path.text) == 0) {
             discard_files_made();
-            fail_writing(final_path.text);
+            fail_writing(final_path.text, failure);
         }
         // It stays, and the next run finishes the swap from it.
+        path_buffer words;
+        failure_words(failure, words);
         end_run_saying("Error writing \"%s\".", final_path.text,
-                       "Nothing is replaced yet, but the journal stays: the next run makes the swap.");
+                       "Nothing is replaced yet, but the journal stays: the next run makes the swap.", words.text);
     }
     // The stream stays open: it follows the file to its new name.
 }

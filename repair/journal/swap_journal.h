@@ -91,6 +91,14 @@ void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platfor
                               const char* fresh_path);
 // Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
 bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
+
+// Why the journal could not be read or opened, in plain words: the failure
+// of its stream (or of its open), or, where no call failed, that it does not
+// read back as it was written.
+void journal_failure_words(const journal_file& journal, path_buffer& words);
+// "Error reading "<journal>".", those words below, and the run ends with
+// 255, as fail_reading does.
+[[noreturn]] void fail_reading_journal(const journal_file& journal);
 // Writes the draft out to stable storage; nothing is added to it after this.
 void journal_sync(journal_file& journal);
 // Renames the synced draft to the journal and syncs the data directory: from

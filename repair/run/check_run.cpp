@@ -38,9 +38,7 @@ void show_count(const char* format, std::int32_t count) {
 
 void show_findings(const run_state& run, check_findings& findings, const undo_assessment* undo) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
-    if (run.version_forced)
-        show_count("File records read as %li bytes, as the .DIR files show.",
-                   static_cast<std::int32_t>(run.file_layout.size));
+    show_record_size(run);
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
     show_count("Blocks that several records share: %li", findings.shared_blocks);
     show_count(".DIR files that end in part of a record: %li", findings.part_record_dirs);
@@ -53,6 +51,13 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
         screen::show_message(line.text, screen::message_show, 0);
     }
     findings.linked_files = show_linked_files(run.data_dir, findings.list);
+    if (findings.long_record_dirs > 0) {
+        screen::show_message(long_records_line, screen::message_show, 0);
+        path_buffer named;
+        format_message(named, "\"%s\"", findings.first_long_record_dir.text);
+        screen::show_message(named.text, screen::message_show, 0);
+        show_count(".DIR files that read so: %li", findings.long_record_dirs > 1 ? findings.long_record_dirs : 0);
+    }
     path_buffer line;
     format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
                    static_cast<long>(repaired_block_count(run)));
@@ -61,6 +66,7 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
     if (undo != nullptr) show_undo_verdict(*undo);
     const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
     if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
+    if (findings.long_record_dirs > 0) verdict = "A repair would refuse to run until each .DIR reads as 146 bytes.";
     screen::show_message(verdict, screen::message_show, 0);
 }
 
@@ -87,7 +93,8 @@ void run_check(run_state& run, bool listing) {
     show_statistics(run);
     show_findings(run, findings, findings.journal_left ? nullptr : &undo);
     if (findings.list != nullptr) complete_findings_list(*findings.list);
-    const int code = findings.would_change || findings.linked_files > 0 ? exit_would_change : exit_completed;
+    const bool refused = findings.linked_files > 0 || findings.long_record_dirs > 0;
+    const int code = findings.would_change || refused ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }
 

@@ -94,7 +94,7 @@ void read_data_dir(run_state& run) {
     seek_or_fail(file, 0, dat.text);
     // A RENEGADE.DAT shorter than the field leaves the rest zero.
     platform::stream_read(field, 1, sizeof field, file);
-    if (platform::stream_failed(file)) fail_reading(dat.text);
+    if (platform::stream_failed(file)) fail_reading(dat.text, platform::stream_failure(file));
     close_or_fail(file, dat.text);
     if (field[0] > data_dir_width - 1) {
         screen::show_message("The data directory in RENEGADE.DAT is damaged: its length is over 40.",
@@ -137,13 +137,14 @@ void close_data_files(run_state& run) {
     close_areas_and_descriptions(run, repaired_length);
 }
 
-// The figures, and the warning when the repaired EXTENDED.DAT holds more
-// blocks than Renegade numbers; the run ends with exit code 0.
+// The figures, the record size of a forced run, and the warning when the
+// repaired EXTENDED.DAT holds more blocks than Renegade numbers; the run
+// ends with exit code 0.
 [[noreturn]] void end_repaired_run(const run_state& run) {
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
-    const int warning_lines = warn_of_block_limit(run);
-    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + warning_lines));
+    const int lines = show_record_size(run) + warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + lines));
 }
 
 }  // namespace

@@ -28,4 +28,13 @@ int warn_of_block_limit(const run_state& run) {
     return 2;
 }
 
+int show_record_size(const run_state& run) {
+    if (!run.version_forced) return 0;
+    path_buffer line;
+    format_message(line, "File records read as %li bytes, as the .DIR files show.",
+                   static_cast<long>(run.file_layout.size));
+    screen::show_message(line.text, screen::message_show, 0);
+    return 1;
+}
+
 }  // namespace repair

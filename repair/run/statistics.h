@@ -1,5 +1,6 @@
-// The run's figures on rows 7, 8 and 10, and the warning when the repaired
-// EXTENDED.DAT holds more blocks than Renegade can number.
+// The run's figures on rows 7, 8 and 10, the warning when the repaired
+// EXTENDED.DAT holds more blocks than Renegade can number, and the record
+// size of a forced run.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,10 @@ std::int32_t repaired_block_count(const run_state& run);
 // At or beyond the limit, shows the warning in the message area and returns
 // how many lines it took; below it, shows nothing and returns 0.
 int warn_of_block_limit(const run_state& run);
+
+// In a run whose version came from the force argument, the record size that
+// the .DIR files showed, in the message area; returns the lines it took (0
+// in any other run).
+int show_record_size(const run_state& run);
 
 }  // namespace repair

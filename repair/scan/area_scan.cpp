@@ -11,8 +11,10 @@
 
 #include "repair/formats/area_paths.h"
 #include "repair/formats/block_cleaning.h"
+#include "repair/formats/dir_layout.h"
 #include "repair/formats/pstring.h"
 #include "repair/io/checked_io.h"
+#include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/write_batch.h"
@@ -83,7 +85,16 @@ void list_area_finding(scan_context& scan, finding_kind kind, const char* path, 
 
 void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
     if (scan.extended_view != nullptr) {
-        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) fail_reading(scan.extended_path.text);
+        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) {
+            // A page that could not be read: the disk, or a file cut short
+            // by another program since it was mapped.
+            const platform::failure failure = platform::last_failure();
+            platform::file_stamp now;
+            if (platform::stream_stamp(scan.run.extended, &now) == 0 &&
+                now.size < offset + static_cast<std::int64_t>(size))
+                fail_reading_because(scan.extended_path.text, ended_early_words);
+            fail_reading(scan.extended_path.text, failure);
+        }
         return;
     }
     seek_or_fail(scan.run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
@@ -162,15 +173,32 @@ void copy_description(scan_context& scan, std::uint8_t* record, std::int32_t rec
     ++run.next_block;
 }
 
+// A .DIR of 148-byte records where the version says 146: the repair ends,
+// the check counts it.
+void found_long_records(scan_context& scan, const char* dir_path) {
+    if (checking(scan)) {
+        if (scan.findings->long_record_dirs++ == 0) join_path(scan.findings->first_long_record_dir, {dir_path});
+        if (listing(scan)) list_area_finding(scan, finding_kind::record_size, dir_path, 0, nullptr, "148");
+        return;
+    }
+    screen::show_message(long_records_line, screen::message_show, 0);
+    path_buffer line;
+    format_message(line, "\"%s\"", dir_path);
+    end_before_replacing(line.text);
+}
+
 // Copies every whole record of the open .DIR to the .NEW, renumbered, and a
 // trailing part-record unchanged so that no byte of the file is lost. Each
 // record is made in the .NEW's batch; a check (new_file nullptr) makes it
-// in a buffer of its own and compares it with the record as read.
+// in a buffer of its own and compares it with the record as read. Where the
+// version says 146 bytes, the bytes read are judged for 148-byte records.
 void copy_records(scan_context& scan, platform::stream* dir, const char* dir_path, std::int32_t dir_length,
                   platform::stream* new_file, const char* new_path) {
     run_state& run = scan.run;
     const bool check = checking(scan);
     const bool compared = check && scan.findings->sources.dir_compared != nullptr;
+    const bool judged = !run.version_forced;
+    long_date_reading layout;
     seek_or_fail(dir, 0, dir_path);
     if (!check) batch_open(scan.new_out, new_file, new_path);
     const std::size_t record_size = run.file_layout.size;
@@ -180,6 +208,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     std::int32_t record_number = 0;
     read_records(dir, dir_path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
                  [&](const std::uint8_t* as_read) {
+                     if (judged) judge_long_dates(layout, as_read, record_size);
                      std::uint8_t* record = check ? own.bytes : batch_reserve(scan.new_out, record_size);
                      std::memcpy(record, as_read, record_size);
                      pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
@@ -194,20 +223,21 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
                      return true;
                  });
     const std::size_t rest = static_cast<std::size_t>(dir_length) - whole_records * record_size;
-    if (checking(scan)) {
-        if (rest > 0) ++scan.findings->part_record_dirs;
-        if (rest > 0 && listing(scan))
+    if (rest > 0) {
+        // A part-record is copied unchanged: the check reads it only to
+        // judge it, or to compare it with another file.
+        if (check) ++scan.findings->part_record_dirs;
+        if (listing(scan))
             list_area_finding(scan, finding_kind::part_record, dir_path, 0, nullptr, std::to_string(rest));
-        // A part-record is copied unchanged: the same as read, unless the
-        // check compares with another file.
-        if (compared && rest > 0) {
-            read_or_fail(dir, own.bytes, rest, dir_path);
-            compared_next(*scan.findings, scan.compared_dir, own.bytes, rest);
+        std::uint8_t* part = check ? own.bytes : batch_reserve(scan.new_out, rest);
+        if (!check || compared || (judged && layout.every_record_long)) {
+            read_or_fail(dir, part, rest, dir_path);
+            if (compared) compared_next(*scan.findings, scan.compared_dir, part, rest);
+            if (judged) judge_long_dates(layout, part, rest);
         }
-        return;
     }
-    if (rest > 0) read_or_fail(dir, batch_reserve(scan.new_out, rest), rest, dir_path);
-    batch_flush(scan.new_out);
+    if (!check) batch_flush(scan.new_out);
+    if (judged && reads_as_long_dates(layout)) found_long_records(scan, dir_path);
 }
 
 std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
@@ -240,7 +270,7 @@ void remember_area(scan_context& scan, const journal_entry& entry) {
     if (first != last && platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
     for (auto candidate = first; candidate != last; ++candidate) {
         journal_entry known;
-        if (!journal_read(journal, candidate->second, known)) fail_reading(journal.path.text);
+        if (!journal_read(journal, candidate->second, known)) fail_reading_journal(journal);
         if (!same_directory_entry(known, entry)) continue;
         // Its .NEW was written again just now: the swap must find it so.
         known.fresh_stamp = entry.fresh_stamp;

@@ -28,6 +28,13 @@ bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length);
 // The repair's scan. Works on the run state's open data files and counters;
 // writes the draft of the swap journal (run.journal), EXTENDED.DAT first and
 // then every .DIR it read, and leaves it open for the replacement.
+//
+// In a run whose version says 146-byte records (one not forced), each .DIR
+// is judged as the scan reads it by the forced run's rule
+// (repair/formats/dir_layout.h): one that reads as 148 bytes, a .DIR from a
+// newer board, ends the run before the swap with 255, naming it after this
+// line. The check counts such .DIR files instead.
+inline constexpr char long_records_line[] = "A .DIR reads as 148-byte records, where this Renegade version has 146:";
 void scan_areas(run_state& run);
 
 // The check's scan: the same reads and counters, under shared locks, with

@@ -26,6 +26,10 @@ struct check_findings {
     std::int32_t stray_new_files = 0;   // .NEW files beside the .DIRs
     bool journal_left = false;          // a swap journal of an interrupted run
     std::int32_t linked_files = 0;      // linked .DIR files and EXTENDED.DAT, which a repair refuses
+    // .DIR files of 148-byte records on a board whose version says 146,
+    // which a repair refuses, and the first of them.
+    std::int32_t long_record_dirs = 0;
+    path_buffer first_long_record_dir;
     // Which blocks of EXTENDED.DAT a record points to: once, and more than once.
     std::vector<bool> referenced;
     std::vector<bool> referenced_again;

@@ -12,7 +12,7 @@ void batch_open(write_batch& batch, platform::stream* file, const char* path) {
 }
 
 std::uint8_t* batch_reserve(write_batch& batch, std::size_t size) {
-    if (size > write_batch_size) fail_writing(batch.path);
+    if (size > write_batch_size) fail_writing_because(batch.path, "It is more than the run writes at once.");
     if (size > write_batch_size - batch.used) batch_flush(batch);
     std::uint8_t* room = batch.bytes + batch.used;
     batch.used += size;

@@ -15,12 +15,14 @@ void refuse_naming(const char* format, const char* path) {
 }
 
 void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) fail_reading(journal.path.text);
+    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
 }
 
 void fail_unfinished_swap(const journal_file& journal) {
+    path_buffer words;
+    journal_failure_words(journal, words);
     end_run_saying("Error reading \"%s\".", journal.path.text,
-                   "The swap is not finished; the next run of VELTRASK finishes it.");
+                   "The swap is not finished; the next run of VELTRASK finishes it.", words.text);
 }
 
 bool read_committed(journal_file& journal, std::int32_t index, journal_entry& entry) {

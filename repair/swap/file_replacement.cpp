@@ -137,10 +137,12 @@ void swap_all(journal_file& journal, const char* data_dir) {
         if (read_committed(from, index, entry)) return;
         if (renamed_any) fail_unfinished_swap(from);
         // Nothing renamed yet: the journal goes, and the old set stands.
+        path_buffer words;
+        journal_failure_words(from, words);
         journal_close(from);
         if (!journal_remove(data_dir)) fail_unfinished_swap(from);
         discard_files_made();
-        fail_reading(from.path.text);
+        fail_reading_because(from.path.text, words.text);
     };
     for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
         renamed_any = true;

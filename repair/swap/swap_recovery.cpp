@@ -100,8 +100,10 @@ void check_journal(journal_file& journal, const char* data_dir) {
 // Every entry was read once already; renames may have been made since, so
 // the journal stays for the next run to try again.
 void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry))
-        end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays);
+    if (journal_read(journal, index, entry)) return;
+    path_buffer words;
+    journal_failure_words(journal, words);
+    end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays, words.text);
 }
 
 // An undo's pair goes forward from the steps it made.

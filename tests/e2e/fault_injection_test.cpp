@@ -5,8 +5,9 @@
 // file held by another program at each open. strace makes the chosen call
 // fail (it is not made).
 //
-// Each run must end with a message saying what failed and a non-zero exit
-// code, and leave the BBS as it was, with nothing of its own left behind (no
+// Each run must end with a message saying what failed, with the errno's
+// reason below every "Error opening", "Error reading" and "Error writing"
+// line, and a non-zero exit code, and leave the BBS as it was, with nothing of its own left behind (no
 // extended.new, .NEW file or journal draft), or completely repaired, never
 // in between; the next run then repairs it. A run whose undo of the swap
 // fails too is the one exception: it leaves its journal and the new files
@@ -71,6 +72,7 @@ struct fault_case {
     const char* name;
     std::string syscall;
     std::string error;                    // the errno strace makes the call fail with
+    const char* reason;                   // its words, below an "Error opening", "Error reading" or "Error writing"
     std::vector<std::string> messages;    // one of them is shown
     std::vector<int> exit_codes = {255};  // one of them ends the run
     std::vector<std::string> more_injects = {};
@@ -89,32 +91,36 @@ struct fault_case {
 std::ostream& operator<<(std::ostream& out, const fault_case& c) { return out << c.name; }
 
 const fault_case fault_cases[] = {
-    {"full_disk_at_each_write", "write", "ENOSPC", {"Error writing"}},
-    {"failing_sync_at_each_fsync", "fsync", "EIO", write_messages},
-    {"failing_file_system_sync", "syncfs", "EIO", write_messages},
-    {"failing_writeback_at_each_start", "sync_file_range", "EIO", write_messages},
-    {"failing_close_at_closes", "close", "EIO", any_failure_messages, {5, 255}, {}, 1, true, 16},
-    {"read_error_at_each_read", "read", "EIO", {"Error reading"}, {255}, {}, 1, true},
+    {"full_disk_at_each_write", "write", "ENOSPC", reason::disk_full, {"Error writing"}},
+    {"failing_sync_at_each_fsync", "fsync", "EIO", reason::device_error, write_messages},
+    {"failing_file_system_sync", "syncfs", "EIO", reason::device_error, write_messages},
+    {"failing_writeback_at_each_start", "sync_file_range", "EIO", reason::device_error, write_messages},
+    {"failing_close_at_closes", "close", "EIO", reason::device_error, any_failure_messages, {5, 255}, {}, 1, true, 16},
+    {"read_error_at_each_read", "read", "EIO", reason::device_error, {"Error reading"}, {255}, {}, 1, true},
     // EXTENDED.DAT is mapped; unmapped, its blocks are read through the stream.
-    {"read_error_at_reads_with_extended_dat_unmapped", "read", "EIO", {"Error reading"}, {255},
+    {"read_error_at_reads_with_extended_dat_unmapped", "read", "EIO", reason::device_error, {"Error reading"}, {255},
      {"mmap:error=ENODEV"}, 1, true, 20},
-    {"failing_open_at_opens", "openat", "EACCES", any_failure_messages, {5, 255}, {}, 1, true, 16},
-    {"failing_rename_at_each_rename", "renameat2", "EIO", {"Unable to rename", "Error writing"}},
+    {"failing_open_at_opens", "openat", "EACCES", reason::access_denied, any_failure_messages, {5, 255}, {}, 1, true, 16},
+    {"failing_rename_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to rename", "Error writing"}},
     // The rename fails and so does the next one, the first of its undo.
-    {"failing_rename_and_undo_at_each_rename", "renameat2", "EIO", {"Unable to rename", "Error writing"}, {255},
+    {"failing_rename_and_undo_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to rename", "Error writing"}, {255},
      {}, 2},
-    {"failing_delete_at_each_unlink", "unlink", "EIO", {"Cannot delete the old backup", "could not be deleted"}},
+    {"failing_delete_at_each_unlink", "unlink", "EIO", reason::device_error, {"Cannot delete the old backup", "could not be deleted"}},
     // Undos.
-    {"undo_full_disk_at_each_write", "write", "ENOSPC", {"Error writing"}, {255}, {}, 1, false, 0, true},
-    {"undo_failing_sync_at_each_fsync", "fsync", "EIO", write_messages, {255}, {}, 1, false, 0, true},
-    {"undo_read_error_at_reads", "read", "EIO", {"Error reading"}, {255}, {}, 1, true, 24, true},
-    {"undo_failing_open_at_opens", "openat", "EACCES", any_undo_failure_messages, {5, 255}, {}, 1, true, 24, true},
-    {"undo_failing_rename_at_each_rename", "renameat2", "EIO", {"Unable to swap", "Error writing"}, {255}, {}, 1,
-     false, 0, true},
+    {"undo_full_disk_at_each_write", "write", "ENOSPC", reason::disk_full, {"Error writing"}, {255}, {}, 1, false, 0,
+     true},
+    {"undo_failing_sync_at_each_fsync", "fsync", "EIO", reason::device_error, write_messages, {255}, {}, 1, false, 0,
+     true},
+    {"undo_read_error_at_reads", "read", "EIO", reason::device_error, {"Error reading"}, {255}, {}, 1, true, 24, true},
+    {"undo_failing_open_at_opens", "openat", "EACCES", reason::access_denied, any_undo_failure_messages, {5, 255}, {},
+     1, true, 24, true},
+    {"undo_failing_rename_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to swap", "Error writing"},
+     {255}, {}, 1, false, 0, true},
     // The rename fails and so does the next one, the first of its putting back.
-    {"undo_failing_rename_and_put_back_at_each_rename", "renameat2", "EIO", {"Unable to swap", "Error writing"},
-     {255}, {}, 2, false, 0, true},
-    {"undo_failing_delete_at_each_unlink", "unlink", "EIO", {"could not be deleted"}, {255}, {}, 1, false, 0, true},
+    {"undo_failing_rename_and_put_back_at_each_rename", "renameat2", "EIO", reason::device_error,
+     {"Unable to swap", "Error writing"}, {255}, {}, 2, false, 0, true},
+    {"undo_failing_delete_at_each_unlink", "unlink", "EIO", reason::device_error, {"could not be deleted"}, {255}, {},
+     1, false, 0, true},
 };
 
 // One sample BBS, its pristine copy and what a repair must make of it; or,
@@ -209,6 +215,21 @@ bool shows_one_of(const vterm_screen& screen, const std::vector<std::string>& me
     return false;
 }
 
+// Below every "Error opening", "Error reading" and "Error writing" line
+// stands `reason`; true when there is at least one such line.
+bool expect_reason_below_errors(const vterm_screen& screen, const std::string& reason) {
+    bool any = false;
+    for (int row = 10; row + 1 < screen_rows; ++row) {
+        const std::string text = screen.row_text(row);
+        for (const char* start : {"Error opening \"", "Error reading \"", "Error writing \""}) {
+            if (text.rfind(start, 0) != 0) continue;
+            any = true;
+            EXPECT_EQ(screen.row_text(row + 1), row_text(reason)) << "below row " << row << "\n" << screen_dump(screen);
+        }
+    }
+    return any;
+}
+
 int failure_count() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
@@ -259,6 +280,7 @@ TEST_P(failing_call, ends_with_a_message_and_leaves_the_bbs_whole) {
         EXPECT_TRUE(result.exited && std::count(c.exit_codes.begin(), c.exit_codes.end(), result.exit_code) == 1)
             << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_TRUE(shows_one_of(*screen, c.messages)) << screen_dump(*screen);
+        expect_reason_below_errors(*screen, c.reason);
         const bool undo_failed = row_containing(*screen, "Could not put back") >= 0;
         EXPECT_TRUE(!undo_failed || c.calls_failing > 1) << screen_dump(*screen);
         if (c.undo) {
@@ -359,6 +381,9 @@ TEST(faults_held_files, a_file_held_by_another_program_ends_the_run_before_anyth
                 (file.backup ? "Cannot delete the old backup \"" + file.shown + "\"" : error_opening(file.shown))
                     .substr(0, 79);
             EXPECT_NE(row_containing(*screen, message), -1) << screen_dump(*screen);
+            if (!file.backup) {
+                EXPECT_TRUE(expect_reason_below_errors(*screen, reason::in_use));
+            }
             EXPECT_TRUE(result.exited && result.exit_code == (file.backup ? 255 : 5)) << result.describe();
             EXPECT_EQ(judge_tree(bbs, fixture.expectation(), {.stale_backups_gone = true, .foreign_files = foreign}).state,
                       tree_state::untouched)

@@ -305,6 +305,32 @@ TEST_P(findings_list_run, a_board_of_both_layouts_lists_every_dir_of_each_kind) 
     expect_rows(parse_list(text_of(out)), wanted);
 }
 
+// A known version reads 146-byte records; a .DIR that reads as 148 bytes is
+// listed with its record size, each such .DIR once.
+TEST_P(findings_list_run, a_known_version_lists_each_dir_that_reads_as_148_bytes) {
+    sample::sample_options options;
+    options.areas = 5;
+    options.files = 60;
+    options.empty_areas = 1;
+    options.seed = 77;
+    options.layout = sample::layout_148;
+    options.exe_size = 92032;
+    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result result = run_listing(GetParam(), bbs, {"--check", "--list"}, out);
+
+    EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe();
+    std::vector<list_row> sizes;
+    for (const list_row& row : parse_list(text_of(out)))
+        if (row.size() == field_names.size() && row[5] == "record-size") sizes.push_back(row);
+    std::vector<list_row> wanted;
+    for (const list_row& row : record_size_rows(bbs, bbs.areas.size()))
+        if (row[6] == "148") wanted.push_back(row);
+    ASSERT_FALSE(wanted.empty());
+    EXPECT_EQ(sizes, wanted);
+}
+
 // On the terminal the list comes after the final frame, the same bytes as
 // in a file but for the terminal's line ends.
 TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
@@ -331,7 +357,7 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_fail
 
     const pty_result full = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, "/dev/full");
     EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
-    EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output."));
+    EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
 
     const fs::path out = temp.path() / "out.txt";
     for (const std::vector<std::string>& arguments :

@@ -1,9 +1,10 @@
 // Boards of Renegade's builds from 1999 on, whose file records are 148
-// bytes, in both builds: a forced run reads the .DIR files first and repairs
-// such a board exactly; forced runs over 146-byte records stay at 146; a
-// known version is read as 146 bytes without a look at the records; a board
-// of both layouts is refused before anything is written; and the check
-// reads what the repair reads.
+// bytes, in both builds: a forced run reads the .DIR files first, repairs
+// such a board exactly and says which record size it used; forced runs over
+// 146-byte records stay at 146; a 148-byte .DIR on a board whose version
+// says 146 stops the run before the swap; a board of both layouts is
+// refused before anything is written; and the check reads what the repair
+// reads.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,17 @@ int shared_block_records(const sample::repair_expectation& expectation) {
     return shared;
 }
 
+// The path of area `index`'s .DIR as the messages name it.
+std::string dir_path(const sample::sample_bbs& bbs, std::size_t index) {
+    return area_path(bbs, bbs.areas.at(index), ".DIR");
+}
+
+// The first non-empty area from `from` on.
+std::size_t filled_area(const sample::sample_bbs& bbs, std::size_t from) {
+    while (bbs.bytes_of(bbs.areas.at(from).dir_file).empty()) ++from;
+    return from;
+}
+
 class record_layout_run : public ::testing::TestWithParam<veltrask_build> {
 protected:
     temp_dir temp;
@@ -84,50 +96,83 @@ TEST_P(record_layout_run, a_forced_repair_of_a_148_byte_board_keeps_every_descri
 
     expect_complete_run(result, bbs, expectation);
     expect_record_texts(bbs, expectation, record_texts::after);
-    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation,
+                        {"File records read as 148 bytes, as the .DIR files show."});
 }
 
-// Forced runs whose records stay at 146 bytes: records with 8-character
-// dates, which never read as 148; and a known version with a 148-byte
-// board, which the size table settles, read as 146 bytes as always.
-TEST_P(record_layout_run, a_forced_run_over_146_byte_records_and_a_known_version_read_146_bytes) {
-    struct layout_case {
+// A forced run whose records stay at 146 bytes: records with 8-character
+// dates, which never read as 148.
+TEST_P(record_layout_run, a_forced_run_over_146_byte_records_reads_146_bytes_and_says_so) {
+    sample::sample_options options = board(sample::layout_146);
+    options.dates = true;
+    options.exe_size = unknown_exe_size;
+    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+
+    const pty_result result = run_with(GetParam(), bbs, {"//F"});
+
+    expect_complete_run(result, bbs, expectation);
+    expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation,
+                        {"File records read as 146 bytes, as the .DIR files show."});
+}
+
+// A known version means 146-byte records, but a .DIR may come from a newer
+// board: one that reads as 148 bytes by the forced run's rule stops the
+// repair before the swap, naming it, with nothing replaced and nothing of
+// the run's own left, and the check names it and ends with 1. A whole board
+// of 148-byte records stops at its first .DIR; a board of 146-byte records
+// with one such .DIR stops there, after the areas before it were written.
+TEST_P(record_layout_run, a_148_byte_dir_on_a_known_version_stops_the_run_before_the_swap) {
+    struct guard_case {
         const char* name;
         sample::record_layout layout;
-        std::int64_t exe_size;
+        bool one_copied_in;  // one later .DIR replaced by the same area's from a 148-byte board
     };
-    const layout_case cases[] = {
-        {"146-byte records with dates, forced", sample::layout_146, unknown_exe_size},
-        {"148-byte records, known version", sample::layout_148, 92032},
+    const guard_case cases[] = {
+        {"a board of 148-byte records", sample::layout_148, false},
+        {"one .DIR of 148-byte records copied in", sample::layout_146, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const layout_case& c = cases[i];
+        const guard_case& c = cases[i];
         SCOPED_TRACE(c.name);
         sample::sample_options options = board(c.layout);
         options.dates = true;
-        options.exe_size = c.exe_size;
+        options.exe_size = 92032;
         sample::sample_bbs bbs = make_sample(temp.path() / ("bbs" + std::to_string(i)), options);
-        bbs.layout = sample::layout_146;  // how the run must read it
-        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+        std::size_t long_area = filled_area(bbs, 0);
+        if (c.one_copied_in) {
+            sample::sample_options newer = options;
+            newer.layout = sample::layout_148;
+            const sample::sample_bbs newer_bbs = make_sample(temp.path() / ("newer" + std::to_string(i)), newer);
+            long_area = filled_area(bbs, long_area + 1);
+            ASSERT_FALSE(newer_bbs.bytes_of(newer_bbs.areas[long_area].dir_file).empty());
+            put_file(bbs, bbs.areas[long_area].dir_file, newer_bbs.bytes_of(newer_bbs.areas[long_area].dir_file));
+        }
+        const std::vector<std::string> refusal = {
+            "A .DIR reads as 148-byte records, where this Renegade version has 146:",
+            "\"" + dir_path(bbs, long_area) + "\"",
+        };
 
-        const pty_result result = run_with(GetParam(), bbs, {"//F"});
-
-        expect_complete_run(result, bbs, expectation);
-        // Read at 146, the 148-byte records show names of any length.
-        if (c.layout == sample::layout_146)
-            expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
+        for (const bool check : {false, true}) {
+            SCOPED_TRACE(check ? "the check" : "the repair");
+            const pty_result result = run_with(GetParam(), bbs, check ? std::vector<std::string>{"--check"}
+                                                                      : std::vector<std::string>{"//F"});
+            const auto screen = screen_after(result);
+            const std::string dump = screen_dump(*screen);
+            EXPECT_TRUE(result.exited && result.exit_code == (check ? 1 : 255)) << result.describe() << "\n" << dump;
+            if (check) {
+                for (const std::string& line : refusal) EXPECT_TRUE(screen_holds(*screen, line)) << line << "\n" << dump;
+                EXPECT_TRUE(screen_holds(*screen, "A repair would refuse to run")) << dump;
+            } else {
+                std::vector<std::string> messages = refusal;
+                messages.push_back(nothing_replaced_line);
+                for (std::size_t m = 0; m < messages.size(); ++m)
+                    EXPECT_EQ(screen->row_text(10 + static_cast<int>(m)).rfind(messages[m].substr(0, 79), 0), 0u)
+                        << dump;
+            }
+            expect_originals_untouched(bbs);
+        }
     }
-}
-
-// The path of area `index`'s .DIR as the messages name it.
-std::string dir_path(const sample::sample_bbs& bbs, std::size_t index) {
-    return area_path(bbs, bbs.areas.at(index), ".DIR");
-}
-
-// The first non-empty area from `from` on.
-std::size_t filled_area(const sample::sample_bbs& bbs, std::size_t from) {
-    while (bbs.bytes_of(bbs.areas.at(from).dir_file).empty()) ++from;
-    return from;
 }
 
 TEST_P(record_layout_run, a_board_of_both_layouts_is_refused_before_anything_is_written) {

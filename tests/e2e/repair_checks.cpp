@@ -162,7 +162,7 @@ std::vector<expected_row> final_screen_rows(char letter, const std::vector<std::
     return rows;
 }
 
-void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows) {
+void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows, int after_rows) {
     const std::string dump = screen_dump(screen);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(screen_rows));
     for (int row = 0; row < screen_rows; ++row) {
@@ -177,13 +177,13 @@ void expect_final_screen(const vterm_screen& screen, const std::vector<expected_
         EXPECT_EQ(screen.row_text(row), expected.text) << "row " << row << "\n" << dump;
         EXPECT_EQ(screen.row_attributes(row), expected.attributes) << "row " << row << "\n" << dump;
     }
-    EXPECT_EQ(screen.cursor_row(), 11) << dump;
+    EXPECT_EQ(screen.cursor_row(), 11 + after_rows) << dump;
     EXPECT_EQ(screen.cursor_column(), 0) << dump;
     EXPECT_EQ(screen.scrolled_rows(), 0);
 }
 
 void expect_final_screen(const vterm_screen& screen, char letter, const sample::sample_bbs& bbs,
-                         const sample::repair_expectation& expectation) {
+                         const sample::repair_expectation& expectation, const std::vector<std::string>& after) {
     std::vector<std::string> old_file_paths, new_file_paths;
     for (const sample::sample_area& area : bbs.areas) {
         if (bbs.bytes_of(area.dir_file).empty()) continue;
@@ -191,8 +191,12 @@ void expect_final_screen(const vterm_screen& screen, char letter, const sample::
         new_file_paths.insert(new_file_paths.end(), {area_path(bbs, area, ".OLD"), area_path(bbs, area, ".DIR")});
     }
     ASSERT_FALSE(old_file_paths.empty()) << "the tree has no area to swap";
-    expect_final_screen(screen, final_screen_rows(letter, old_file_paths, new_file_paths, expectation.files_processed,
-                                                  expectation.files_described, expectation.removed));
+    std::vector<expected_row> rows = final_screen_rows(letter, old_file_paths, new_file_paths,
+                                                       expectation.files_processed, expectation.files_described,
+                                                       expectation.removed);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        rows[10 + i] = {row_text(after[i]), row_attributes(after[i].size(), 0x0C)};
+    expect_final_screen(screen, rows, static_cast<int>(after.size()));
 }
 
 void expect_originals_untouched(const sample::sample_bbs& bbs) {

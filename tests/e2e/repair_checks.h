@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/failure_reasons.h"
 #include "tests/e2e/pty_run.h"
 #include "tests/e2e/sample_tree.h"
 #include "tests/e2e/terminal_screen.h"
@@ -70,14 +71,17 @@ std::vector<expected_row> final_screen_rows(char letter, const std::vector<std::
                                             std::int32_t removed);
 
 // The screen matches `rows`, the notice line is a non-blank row in white, the
-// cursor stands at column 1 of row 12 and the terminal never scrolled.
-void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows);
+// cursor stands at column 1 of row 12 (or of the row below the last of the
+// `after_rows` lines that a run shows after it has cleared the message area)
+// and the terminal never scrolled.
+void expect_final_screen(const vterm_screen& screen, const std::vector<expected_row>& rows, int after_rows = 0);
 
 // final_screen_rows for a tree: the paths of each area swapped, in FBASES
 // order. The paths of EXTENDED.DAT's swap (at most 40 + 12 characters) are
-// covered by the first area's.
+// covered by the first area's. `after` are the lines the run shows from row
+// 11 on once it has cleared the message area (a forced run's record size).
 void expect_final_screen(const vterm_screen& screen, char letter, const sample::sample_bbs& bbs,
-                         const sample::repair_expectation& expectation);
+                         const sample::repair_expectation& expectation, const std::vector<std::string>& after = {});
 
 // A run that stopped before its first rename: the tree is exactly
 // `bbs.files`, every file byte for byte and nothing of the run's own left

@@ -1,7 +1,8 @@
 // Runs that must stop before their first rename, end to end, in both
 // builds: a write that fails part-way (RLIMIT_FSIZE, as on a full disk), a
-// .DIR that is missing, read-only or held by another program, and a backup
-// of an earlier run that cannot be deleted. Each leaves the tree exactly as
+// .DIR that is missing, read-only or held by another program, each with its
+// reason on the row below, and a backup of an earlier run that cannot be
+// deleted. Each leaves the tree exactly as
 // it was: EXTENDED.DAT, every .DIR and every other file byte for byte, and
 // nothing of the run's own (extended.new, .NEW files, the journal's draft),
 // so a full disk is as full as the run found it.
@@ -126,7 +127,9 @@ TEST_P(repair_faults, a_write_that_fails_part_way_replaces_nothing) {
         const pty_result result = run_with_file_size_limit(GetParam(), bbs, limit);
 
         const auto screen = screen_after(result);
-        expect_failure_messages(*screen, {"Error writing \"" + failing_file + "\".", not_replaced}, 13, GetParam());
+        // The file size limit makes the write fail with EFBIG.
+        expect_failure_messages(*screen, {"Error writing \"" + failing_file + "\".", reason::too_large, not_replaced},
+                                14, GetParam());
         EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
         expect_originals_untouched(bbs);
     }
@@ -138,12 +141,13 @@ TEST_P(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothin
         const char* name;
         bool own_dir;
         fault kind;
+        const char* reason;
     };
     const open_case cases[] = {
-        {"missing in the data folder", false, fault::missing},
-        {"missing in its own folder", true, fault::missing},
-        {"read-only", false, fault::read_only},
-        {"held by another program", true, fault::held},
+        {"missing in the data folder", false, fault::missing, reason::not_found},
+        {"missing in its own folder", true, fault::missing, reason::not_found},
+        {"read-only", false, fault::read_only, reason::access_denied},
+        {"held by another program", true, fault::held, reason::in_use},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const open_case& c = cases[i];
@@ -169,7 +173,7 @@ TEST_P(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothin
 
         const auto screen = screen_after(result);
         EXPECT_EQ(screen->row_text(3), row_text("Area: " + area->dir_name)) << screen_dump(*screen);
-        expect_failure_messages(*screen, {error_opening(area_path(bbs, *area, ".DIR"))}, 11, GetParam());
+        expect_failure_messages(*screen, {error_opening(area_path(bbs, *area, ".DIR")), c.reason}, 12, GetParam());
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
         expect_originals_untouched(bbs);
     }

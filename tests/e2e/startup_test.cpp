@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/failure_reasons.h"
 #include "tests/e2e/lock_holder.h"
 #include "tests/e2e/sample_tree.h"
 #include "tests/e2e/terminal_screen.h"
@@ -190,6 +191,12 @@ TEST_P(start_up, force_argument_runs_an_unrecognised_version_with_9_lines_and_is
         EXPECT_EQ(row_containing(*screen, "Aborting"), -1) << screen_dump(*screen);
         EXPECT_TRUE(result.exited && result.exit_code == 0) << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_THAT(tree_differences(sample::expect_repair(bbs).tree_after, read_tree(bbs.root)), IsEmpty());
+        // Only a forced run says which record size it used.
+        const bool forced = c.exe_size == 85217;
+        EXPECT_EQ(screen->row_text(10),
+                  row_text(forced ? "File records read as 146 bytes, as the .DIR files show." : ""))
+            << screen_dump(*screen);
+        EXPECT_EQ(screen->cursor_row(), forced ? 12 : 11) << screen_dump(*screen);
     }
 }
 
@@ -228,7 +235,7 @@ TEST_P(start_up, data_directory_without_trailing_separator_fails_to_open_fbases_
         const pty_result result = run(request);
 
         expect_failure_screen(*screen_after(result), GetParam().letter,
-                              {error_opening(bbs.data_dir_string + "FBASES.DAT")}, 11);
+                              {error_opening(bbs.data_dir_string + "FBASES.DAT"), reason::not_found}, 12);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
@@ -244,7 +251,7 @@ TEST_P(start_up, extended_dat_held_by_another_program_fails_to_open_and_changes_
         const pty_result result = run(run_in(bbs.root).path(host_path));
 
         expect_failure_screen(*screen_after(result), GetParam().letter,
-                              {error_opening(bbs.data_dir_string + "extended.dat")}, 11);
+                              {error_opening(bbs.data_dir_string + "extended.dat"), reason::in_use}, 12);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
@@ -293,10 +300,26 @@ TEST_P(start_up, a_read_only_fbases_dat_fails_to_open_for_a_repair_and_is_checke
     const pty_result check = run(run_in(bbs.root).path(host_path).arguments({"--check"}));
 
     expect_failure_screen(*screen_after(repair), GetParam().letter,
-                          {error_opening(bbs.data_dir_string + "FBASES.DAT")}, 11);
+                          {error_opening(bbs.data_dir_string + "FBASES.DAT"), reason::access_denied}, 12);
     EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe();
     EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe();
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+}
+
+// A DOS path on a drive that no VELTRASK_DRIVE_X maps: the reason says
+// which variable to set.
+TEST_P(start_up, a_data_directory_on_an_unmapped_drive_names_the_variable_to_set) {
+    sample::sample_options options = small_bbs();
+    options.data_folder = "BBS/DATA";
+    options.data_dir_string = "q:\\BBS\\DATA\\";
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+
+    const pty_result result = run(run_in(bbs.root).path(host_path).environment("VELTRASK_DRIVE_Q="));
+
+    expect_failure_screen(*screen_after(result), GetParam().letter,
+                          {error_opening(bbs.data_dir_string + "FBASES.DAT"), reason::drive_unmapped('Q')}, 12);
+    EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe();
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 

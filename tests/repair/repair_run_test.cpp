@@ -34,6 +34,16 @@ namespace {
 namespace fs = std::filesystem;
 using platform::posix::call;
 
+// The reasons below a failure's first line.
+constexpr char disk_full[] = "The disk is full.";
+constexpr char device_error[] = "The disk or the network failed to read or write it.";
+
+// A screen row: `text` and blanks to column 80.
+std::string padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
 struct program_ended {
     int exit_code;
 };
@@ -146,6 +156,7 @@ TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
         EXPECT_NE(screen_row(11).find("Error writing"), std::string::npos) << screen_row(11);
+        EXPECT_EQ(screen_row(12), padded(disk_full)) << "the reason below it";
     }
 }
 
@@ -167,6 +178,7 @@ TEST_F(RepairRun, AFailedSyncReplacesNothing) {
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
         EXPECT_NE(screen_row(12).find("Error writing"), std::string::npos) << screen_row(12);
+        EXPECT_EQ(screen_row(13), padded(device_error));
         EXPECT_FALSE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
     }
     fs::remove_all(pristine);
@@ -197,6 +209,7 @@ TEST_F(RepairRun, AFailedReadOfExtendedDatReplacesNothing) {
     EXPECT_NE(extended_fd, -1);
     expect_untouched(bbs);
     EXPECT_NE(screen_row(11).find("Error reading"), std::string::npos) << screen_row(11);
+    EXPECT_EQ(screen_row(12), padded(device_error));
 }
 
 fs::path extended_to_cut;
@@ -215,7 +228,8 @@ TEST_F(RepairRun, ExtendedDatCutShortDuringTheScanIsAReadErrorNotACrash) {
     };
     EXPECT_EQ(run_repair(), 255);
     EXPECT_TRUE(extended_to_cut.empty());
-    EXPECT_EQ(screen_row(11), "Error reading \"DATA/extended.dat\"." + std::string(80 - 34, ' '));
+    EXPECT_EQ(screen_row(11), padded("Error reading \"DATA/extended.dat\"."));
+    EXPECT_EQ(screen_row(12), padded("It ended sooner than expected: another program may have cut it short."));
     sample::sample_bbs cut = bbs;
     cut.files[bbs.extended_file].clear();
     expect_untouched(cut);
@@ -242,6 +256,7 @@ TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
         expect_untouched(bbs);
         if (successes == 0) {
             EXPECT_EQ(screen_row(12).rfind("Error writing \"DATA/veltrask.jnl\".", 0), 0u) << screen_row(12);
+            EXPECT_EQ(screen_row(13), padded(device_error));
         } else {
             EXPECT_NE(screen_row(12).find("Unable to rename"), std::string::npos) << screen_row(12);
             // Every swap was put back, so the journal went too.
@@ -485,7 +500,7 @@ TEST_F(RepairRun, AFailureThatKeepsTheJournalSaysSoAndTheNextRunFinishesTheSwap)
          {"Cannot write the directory of \"DATA/extended.dat\" to disk.",
           "The swap journal stays: the next run of VELTRASK finishes the swap.", "Unable to rename"}},
         {"the journal of a failed commit cannot be deleted", 0, 1, true,
-         {"Error writing \"DATA/veltrask.jnl\".",
+         {"Error writing \"DATA/veltrask.jnl\".", device_error,
           "Nothing is replaced yet, but the journal stays: the next run makes the swap."}},
     };
     const sample::sample_bbs bbs = generate();
@@ -521,7 +536,8 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
     put_in_swap_end_faults(0, 1, false);
     EXPECT_EQ(run_repair(), 255);
     EXPECT_EQ(screen_row(12).rfind("Error writing \"DATA/veltrask.jnl\".", 0), 0u) << screen_row(12);
-    EXPECT_EQ(screen_row(13).rfind("No file has been replaced.", 0), 0u) << screen_row(13);
+    EXPECT_EQ(screen_row(13), padded(device_error));
+    EXPECT_EQ(screen_row(14).rfind("No file has been replaced.", 0), 0u) << screen_row(14);
     expect_untouched(bbs);
 }
 
@@ -557,6 +573,9 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
         EXPECT_EQ(run_repair(), 5);
         EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
         EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+        // A lock not to be had says why; one held elsewhere needs no more.
+        EXPECT_EQ(screen_row(13), padded(refusal.error == ENOLCK ? "The file system cannot do what the run asks of it."
+                                                                 : "Nothing was touched; run VELTRASK again once it has finished."));
         EXPECT_EQ(platform::posix::call_count(call::lock_range), 1);
         expect_untouched(bbs);
     }
@@ -568,6 +587,7 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
     EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/FBASES.DAT\".", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12), padded("Access is denied."));
     EXPECT_EQ(platform::posix::call_count(call::lock_range), 0);
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);

@@ -91,6 +91,50 @@ TEST_F(message_area, open_error_with_a_full_area_clears_it_first) {
     EXPECT_EQ(cursor_row(), 12);
 }
 
+TEST_F(message_area, a_reason_stands_on_the_row_after_its_message) {
+    const char reason[] = "It is in use by another program.";
+    screen::show_message("Noted.", screen::message_show, 0, reason);
+    EXPECT_EQ(row_text(11), padded("Noted."));
+    EXPECT_EQ(row_text(12), padded(reason));
+    EXPECT_EQ(row_attributes(12), attributes("0C", 32));
+    EXPECT_EQ(screen::message_row(), 13);
+    screen::show_message("Next.", screen::message_show, 0, "");
+    EXPECT_EQ(screen::message_row(), 14) << "an empty reason takes no row";
+
+    EXPECT_EQ(exit_code_of([&] { screen::show_message("D:\\BBS\\X.DIR", screen::message_open_error, 5, reason); }),
+              5);
+    EXPECT_EQ(row_text(14), padded("Error opening \"D:\\BBS\\X.DIR\"."));
+    EXPECT_EQ(row_text(15), padded(reason));
+    EXPECT_EQ(cursor_row(), 16) << "right below the reason";
+    EXPECT_EQ(screen::message_row(), 14);
+}
+
+TEST_F(message_area, a_message_and_its_reason_are_never_parted_by_the_area_s_end) {
+    struct room_case {
+        int standing;  // messages in the area before
+        std::uint8_t mode;
+        int first_row;   // of the message
+        int cursor_row;  // after the end
+    };
+    const room_case cases[] = {
+        {11, screen::message_show_and_end, 22, 25},  // rows 22 and 23 are free
+        {12, screen::message_show_and_end, 11, 14},  // only row 23: cleared first
+        {12, screen::message_open_error, 11, 13},
+        {13, screen::message_open_error, 11, 13},
+    };
+    for (const room_case& c : cases) {
+        SCOPED_TRACE("after " + std::to_string(c.standing) + " messages, mode " + std::to_string(c.mode));
+        start(80, 25);
+        show_messages(c.standing);
+        EXPECT_EQ(exit_code_of([&] { screen::show_message("PATH", c.mode, 255, "The disk is full."); }), 255);
+        EXPECT_EQ(row_text(c.first_row + 1), padded("The disk is full."));
+        EXPECT_EQ(cursor_row(), c.cursor_row);
+        for (int row = 11; row < c.first_row; ++row)
+            EXPECT_EQ(row_text(row), padded("message " + std::to_string(row - 10))) << "row " << row;
+        for (int row = c.first_row + 2; row <= 23; ++row) EXPECT_EQ(row_text(row), padded("")) << "row " << row;
+    }
+}
+
 TEST_F(message_area, a_percent_sign_in_a_message_is_shown_literally) {
     screen::show_message("100%d done", screen::message_show, 0);
     EXPECT_EQ(row_text(11), padded("100%d done"));

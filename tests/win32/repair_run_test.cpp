@@ -205,6 +205,8 @@ TEST_F(repair_run_test, a_board_that_another_run_holds_or_that_cannot_be_locked_
     platform::win32::fail_once_after(call::lock_file_ex, 0, ERROR_NOT_SUPPORTED);
     EXPECT_EQ(run_repair(), 5);
     EXPECT_NE(screen_text().find("This board cannot be locked for the run:"), std::string::npos) << screen_text();
+    EXPECT_NE(screen_text().find("The file system cannot do what the run asks of it."), std::string::npos)
+        << screen_text();
     EXPECT_EQ(differences_from(pristine_), "");
 }
 

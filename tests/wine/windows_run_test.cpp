@@ -3,9 +3,10 @@
 // whose screen wine's console draws and libvterm reads back, and with every
 // file of the tree compared byte for byte with the generator's expectation.
 // A complete repair with areas in their own folders; DOS paths with a drive
-// letter; a missing .DIR; a file that another Windows process holds sharing
-// nothing; the board lock that a POSIX process holds; a full disk (a real
-// one, and a file size limit); an interrupted swap finished by the next run;
+// letter, and one on a drive that is not there; a missing .DIR; a file that
+// another Windows process holds sharing nothing; the board lock that a POSIX
+// process holds; a full disk (a real one, and a file size limit), each
+// failure with its reason; an interrupted swap finished by the next run;
 // the check and its list, --help and --version; the undo of a repair, and
 // one cut off that the next run finishes; a run with no console at all, or
 // with its standard error redirected, whose record is headed by the start
@@ -141,9 +142,28 @@ TEST_P(windows_run, a_missing_dir_ends_with_5_and_replaces_nothing) {
 
     const auto screen = screen_after(result);
     EXPECT_EQ(screen->row_text(3), row_text("Area: " + area.dir_name)) << screen_dump(*screen);
-    if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
+    if (GetParam().letter == 'D')
+        expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::not_found}, 12);
     EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
     expect_originals_untouched(bbs);
+}
+
+// A DOS path on a drive letter that no VELTRASK_DRIVE_X maps and that wine
+// does not have: the reason says which variable to set.
+TEST_P(windows_run, a_data_directory_on_a_drive_that_is_not_there_names_the_variable_to_set) {
+    sample::sample_options options = small_bbs();
+    options.data_folder = "BBS/DATA";
+    options.data_dir_string = "Q:\\BBS\\DATA\\";
+    options.own_dir_areas = 0;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+
+    const pty_result result = run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path));
+
+    const auto screen = screen_after(result);
+    if (GetParam().letter == 'D')
+        expect_messages(*screen, {error_opening(bbs.data_dir_string + "FBASES.DAT"), reason::drive_unmapped('Q')}, 12);
+    EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 
 // Windows keeps every program away from a file that another holds sharing
@@ -160,7 +180,7 @@ TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes
 
         const auto screen = screen_after(result);
         if (GetParam().letter == 'D')
-            expect_messages(*screen, {error_opening(bbs.data_dir_string + "extended.dat")}, 11);
+            expect_messages(*screen, {error_opening(bbs.data_dir_string + "extended.dat"), reason::in_use}, 12);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
@@ -173,7 +193,8 @@ TEST_P(windows_run, a_file_another_windows_process_holds_ends_with_5_and_changes
         const pty_result result = run_repair(GetParam(), bbs);
 
         const auto screen = screen_after(result);
-        if (GetParam().letter == 'D') expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR"))}, 11);
+        if (GetParam().letter == 'D')
+            expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::in_use}, 12);
         EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
         expect_originals_untouched(bbs);
     }
@@ -219,7 +240,8 @@ TEST_P(windows_run, a_disk_that_fills_during_the_scan_replaces_nothing) {
     if (GetParam().letter == 'D') {
         const int error = row_containing(*screen, "Error writing \"" + bbs.data_dir_string);
         ASSERT_GE(error, 0) << screen_dump(*screen);
-        EXPECT_EQ(screen->row_text(error + 1), row_text("No file has been replaced.  Aborting...")) << screen_dump(*screen);
+        EXPECT_EQ(screen->row_text(error + 1), row_text(reason::disk_full)) << screen_dump(*screen);
+        EXPECT_EQ(screen->row_text(error + 2), row_text("No file has been replaced.  Aborting...")) << screen_dump(*screen);
     }
     EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
     expect_originals_untouched(bbs);
@@ -241,12 +263,14 @@ TEST_P(windows_run, a_full_disk_while_extended_new_is_written_replaces_nothing) 
     options.file_size_limit = (largest_dir + extended_new) / 2;
     const pty_result result = pty_run(options);
 
+    // Wine reports a write past the limit (EFBIG) as ERROR_GEN_FAILURE, a
+    // device that failed; Windows itself has no such limit.
     const auto screen = screen_after(result);
     if (GetParam().letter == 'D')
         expect_messages(*screen,
-                        {"Error writing \"" + bbs.data_dir_string + "extended.new\".",
+                        {"Error writing \"" + bbs.data_dir_string + "extended.new\".", reason::device_error,
                          "No file has been replaced.  Aborting..."},
-                        13);
+                        14);
     EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
     expect_originals_untouched(bbs);
 }

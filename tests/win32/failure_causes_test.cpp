@@ -1,0 +1,90 @@
+// Why an operation failed, on Win32: the table of GetLastError values, a
+// file that another program holds, a drive letter that names no drive, and
+// the cause that a stream keeps with its error flag.
+#include <string>
+
+#include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
+#include "win32_fixture.h"
+
+namespace win32_tests {
+namespace {
+
+using platform::failure_cause;
+using platform::win32::call;
+
+class failure_causes : public win32_test {};
+
+TEST_F(failure_causes, each_error_of_a_failed_open_is_translated_once) {
+    struct error_case {
+        DWORD error;
+        failure_cause cause;
+    };
+    const error_case cases[] = {
+        {ERROR_SHARING_VIOLATION, failure_cause::in_use},  {ERROR_LOCK_VIOLATION, failure_cause::in_use},
+        {ERROR_FILE_NOT_FOUND, failure_cause::not_found},  {ERROR_PATH_NOT_FOUND, failure_cause::not_found},
+        {ERROR_ACCESS_DENIED, failure_cause::access_denied}, {ERROR_WRITE_PROTECT, failure_cause::read_only_disk},
+        {ERROR_DISK_FULL, failure_cause::disk_full},       {ERROR_HANDLE_DISK_FULL, failure_cause::disk_full},
+        {ERROR_FILE_TOO_LARGE, failure_cause::too_large},  {ERROR_CRC, failure_cause::device_error},
+        {ERROR_TOO_MANY_OPEN_FILES, failure_cause::too_many_open},
+        {ERROR_FILENAME_EXCED_RANGE, failure_cause::name_too_long},
+        {ERROR_NOT_SUPPORTED, failure_cause::not_supported}, {ERROR_BAD_UNIT, failure_cause::unknown},
+    };
+    write_file("FILE", "x");
+    for (const error_case& c : cases) {
+        SCOPED_TRACE(c.error);
+        platform::win32::fail_once_after(call::create_file, 0, c.error);
+        EXPECT_EQ(platform::open_shared(path("FILE").c_str(), "rb", platform::deny_none), nullptr);
+        const platform::failure noted = platform::last_failure();
+        EXPECT_EQ(noted.cause, c.cause);
+        EXPECT_EQ(noted.code, static_cast<long>(c.error)) << "the system's own number is kept";
+    }
+}
+
+TEST_F(failure_causes, a_file_that_another_program_holds_is_in_use) {
+    write_file("EXTENDED.DAT", "blocks");
+    holder_process holder;
+    ASSERT_TRUE(holder.start("open-exclusive", path("EXTENDED.DAT")));
+    EXPECT_EQ(platform::open_shared(path("extended.dat").c_str(), "rb", platform::deny_read_write), nullptr);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::in_use);
+    EXPECT_EQ(platform::open_shared(path("MISSING").c_str(), "rb", platform::deny_none), nullptr);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::not_found);
+}
+
+TEST_F(failure_causes, a_drive_letter_that_names_no_drive_is_named) {
+    char letter = 0;
+    for (char candidate = 'Y'; candidate >= 'N' && letter == 0; --candidate) {
+        const char root[] = {candidate, ':', '\\', '\0'};
+        if (GetFileAttributesA(root) == INVALID_FILE_ATTRIBUTES) letter = candidate;
+    }
+    if (letter == 0) GTEST_SKIP() << "every drive letter from N to Y names a drive";
+    const std::string drive(1, letter);
+    set_env("VELTRASK_DRIVE_" + drive, nullptr);
+    const std::string on_it = drive + ":\\BBS\\DATA\\FBASES.DAT";
+    EXPECT_EQ(platform::open_shared(on_it.c_str(), "rb", platform::deny_none), nullptr);
+    const platform::failure noted = platform::last_failure();
+    EXPECT_EQ(noted.cause, failure_cause::drive_unmapped);
+    EXPECT_EQ(noted.drive, letter);
+
+    set_env("VELTRASK_DRIVE_" + drive, root().c_str());
+    EXPECT_EQ(platform::open_shared(on_it.c_str(), "rb", platform::deny_none), nullptr);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::not_found) << "mapped, the folder has no such file";
+}
+
+TEST_F(failure_causes, a_stream_keeps_the_cause_of_its_first_failure) {
+    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_read_write);
+    ASSERT_NE(s, nullptr);
+    platform::win32::fail_after(call::write_file, 0, ERROR_DISK_FULL);
+    EXPECT_EQ(platform::stream_write("bytes", 5, 1, s), 1u) << "buffered";
+    EXPECT_NE(platform::stream_sync(s), 0);
+    platform::win32::fail_after(call::set_file_pointer, 0, ERROR_CRC);
+    EXPECT_NE(platform::stream_seek(s, 0, platform::seek_start), 0);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::device_error) << "the latest failure";
+    EXPECT_EQ(platform::stream_failure(s).cause, failure_cause::disk_full) << "the stream's first";
+    platform::win32::reset_syscalls();
+    EXPECT_EQ(platform::stream_close(s), -1);
+    EXPECT_EQ(platform::last_failure().cause, failure_cause::disk_full) << "a close that fails for it tells it";
+}
+
+}  // namespace
+}  // namespace win32_tests
