@@ -50,7 +50,8 @@ struct failure {
 // The cause of the last failed operation of these services: open_shared,
 // the stream operations, file_stamp_of, sync_file, disk_name_of, the
 // file-system watch, sync_directory_of, lock_byte, rename_file,
-// delete_file and view_copy. Read it right after the failure: a later
+// delete_file, view_copy, open_scratch_file and write_standard. Read it
+// right after the failure: a later
 // failure replaces it, a success leaves it as it was.
 failure last_failure();
 
@@ -159,6 +160,10 @@ inline constexpr int link_hard = 2;      // the file has more than one name
 // cannot be examined. Directories on the way may be symbolic links. A
 // directory counts as link_single: its link count is no count of its names.
 int link_kind_of(const char* path);
+// How many names (hard links) the file that a path names has, the name
+// itself judged as link_kind_of judges it (a symbolic link is one name of
+// its own); -1 when the path names nothing or cannot be examined.
+int link_count_of(const char* path);
 
 // The name of the path's file as it is spelled on disk (EXTENDED.DAT where
 // the path says extended.dat), into `name`, a buffer of `name_size` bytes.
@@ -252,6 +257,24 @@ int rename_file(const char* old_path, const char* new_path);
 // 0, or -1 (missing, read-only, in use). In use: some open of the file holds
 // a sharing lock, a stream of this process included.
 int delete_file(const char* path);
+
+// A scratch file for data the program writes and reads back before it ends
+// (the check's list of findings), outside every board: in the host's folder
+// for temporary files (TMPDIR, else /tmp, on POSIX; GetTempPath on Windows),
+// with no name another program could open where the host allows (POSIX),
+// else deleted as it is closed (Windows), so nothing of it outlives the
+// process however the process ends. Open to read and write, with no lock.
+// Program end does not close it with the other streams: an at_program_end
+// action may still read it. nullptr when it cannot be made.
+stream* open_scratch_file();
+
+// The standard streams, for the text that is no part of the screen.
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+// Writes the bytes to standard output or standard error, unbuffered. 0, or
+// -1 when not all of them were written; a closed pipe makes it fail, never
+// ends the program with a signal.
+int write_standard(int which, const void* bytes, std::size_t size);
 
 // Writes out and closes every stream still open, then ends the process with
 // the exit code (0 to 255).

@@ -1,5 +1,5 @@
-// link_kind_of: whether a file is reached through a symbolic link or has
-// further names, judged by lstat of the name itself.
+// link_kind_of and link_count_of: whether a file is reached through a
+// symbolic link or has further names, judged by lstat of the name itself.
 #include <string>
 
 #include <sys/stat.h>
@@ -10,19 +10,34 @@
 
 namespace platform {
 
-int link_kind_of(const char* path) {
+namespace {
+
+// What lstat says of the path's name itself.
+bool name_info_of(const char* path, struct stat& info) {
     std::string host;
     posix::entry_seen seen;
-    if (!posix::host_path_of(path, host, seen) || seen.state == posix::entry_seen::missing) return -1;
-    struct stat info {};
+    if (!posix::host_path_of(path, host, seen) || seen.state == posix::entry_seen::missing) return false;
     if (seen.state == posix::entry_seen::exists) {
         info = seen.info;  // what lstat said of the name
-    } else if (posix::syscalls().lstat(host.c_str(), &info) != 0) {
-        return -1;
+        return true;
     }
+    return posix::syscalls().lstat(host.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int link_kind_of(const char* path) {
+    struct stat info {};
+    if (!name_info_of(path, info)) return -1;
     if (S_ISLNK(info.st_mode)) return link_symbolic;
     if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) return link_hard;
     return link_single;
+}
+
+int link_count_of(const char* path) {
+    struct stat info {};
+    if (!name_info_of(path, info)) return -1;
+    return static_cast<int>(info.st_nlink);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // deny none, exclusive for deny read and write.
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_services.h"
 #include "platform/posix/directory_spellings.h"
@@ -145,6 +147,53 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
 stream* open_shared(const char* path, const char* mode, int sharing) {
     stream* s = open_stream(path, mode, sharing);
     if (s == nullptr) shared::note_path_failure(path);
+    return s;
+}
+
+namespace {
+
+// A descriptor of a new file in `directory` that has no name: O_TMPFILE
+// where the kernel and file system have it, else a file made under a name
+// no other file has and unlinked at once.
+int nameless_file_in(const std::string& directory) {
+#ifdef O_TMPFILE
+    const int fd = syscalls().open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+    static unsigned made = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = directory + "/veltrask-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+        const int fd = syscalls().open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0 && syscalls().unlink(name.c_str()) != 0) {
+            // A file with a name would outlive the process.
+            abandon_open(fd);
+            return -1;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+stream* open_scratch_file() {
+    const char* directory = std::getenv("TMPDIR");
+    const int fd = nameless_file_in(directory != nullptr && directory[0] != '\0' ? directory : "/tmp");
+    if (fd < 0) {
+        shared::note_system_failure();
+        return nullptr;
+    }
+    stream* s = new (std::nothrow) stream;
+    if (s == nullptr) {
+        errno = ENOMEM;
+        shared::note_system_failure();
+        return abandon_open(fd);
+    }
+    s->file.handle = fd;
+    s->file.readable = true;
+    s->file.writable = true;
     return s;
 }
 

@@ -13,21 +13,42 @@ namespace platform {
 
 using win32::syscalls;
 
+namespace {
+
+// How many names the file has on its volume; 0 when that cannot be told.
+DWORD names_of(const std::wstring& host) {
+    const HANDLE entry = syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
+    syscalls().close_handle(entry);
+    return ok ? information.nNumberOfLinks : 0;
+}
+
+}  // namespace
+
 int link_kind_of(const char* path) {
     std::wstring host;
     if (!win32::host_path_of(path, host)) return -1;
     const DWORD attributes = syscalls().get_file_attributes(host.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return link_symbolic;
-    const HANDLE entry = syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (entry == INVALID_HANDLE_VALUE) return -1;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
-    syscalls().close_handle(entry);
-    if (!ok) return -1;
-    return information.nNumberOfLinks > 1 ? link_hard : link_single;
+    const DWORD names = names_of(host);
+    if (names == 0) return -1;
+    return names > 1 ? link_hard : link_single;
+}
+
+// A reparse point is one name of its own, as a symbolic link is on POSIX.
+int link_count_of(const char* path) {
+    std::wstring host;
+    if (!win32::host_path_of(path, host)) return -1;
+    const DWORD attributes = syscalls().get_file_attributes(host.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return 1;
+    const DWORD names = names_of(host);
+    return names == 0 ? -1 : static_cast<int>(names);
 }
 
 }  // namespace platform

@@ -193,6 +193,41 @@ stream* open_shared(const char* path, const char* mode, int sharing) {
     return s;
 }
 
+stream* open_scratch_file() {
+    wchar_t directory[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        shared::note_failure({failure_cause::name_too_long});
+        return nullptr;
+    }
+    wchar_t name[MAX_PATH];
+    if (GetTempFileNameW(directory, L"vlt", 0, name) == 0) {
+        shared::note_system_failure();
+        return nullptr;
+    }
+    // GetTempFileNameW made the file; this open takes it over, to be
+    // deleted as its one handle closes, also when the process is killed.
+    const HANDLE file = syscalls().create_file(name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                               TRUNCATE_EXISTING,
+                                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        shared::note_system_failure();
+        const DWORD error = GetLastError();
+        syscalls().delete_file(name);
+        SetLastError(error);
+        return nullptr;
+    }
+    stream* s = new (std::nothrow) stream;
+    if (s == nullptr) {
+        shared::note_failure({failure_cause::out_of_memory});
+        return abandon_open(file);
+    }
+    s->file.handle = reinterpret_cast<std::intptr_t>(file);
+    s->file.readable = true;
+    s->file.writable = true;
+    return s;
+}
+
 int stream_sync(stream* s) {
     if (s == nullptr) return -1;
     if (!shared::write_out(s->file)) return -1;

@@ -13,9 +13,15 @@
 
 namespace repair {
 
-// Calls `visit(dir_path)` with the path of each area's .DIR, as the scan
-// opens it, in the order of FBASES.DAT (opened deny none, and closed when
-// every area was visited).
+// An area as the walk meets it.
+struct area_entry {
+    std::int32_t number;          // in FBASES.DAT, from 1
+    const area_record& area;      // its record, dir_name and area_dir made plain strings
+    const path_buffer& dir_path;  // its .DIR, as the scan opens it
+};
+
+// Calls `visit(entry)` for each area, in the order of FBASES.DAT (opened
+// deny none, and closed when every area was visited).
 template <typename Visit>
 void for_each_area_dir(const char* data_dir, Visit&& visit) {
     path_buffer fbases_path;
@@ -28,7 +34,7 @@ void for_each_area_dir(const char* data_dir, Visit&& visit) {
         const char* dir_name = area_dir_name(area);
         path_buffer dir_path;
         area_dir_path(dir_path, area, dir_name, data_dir);
-        visit(dir_path);
+        visit(area_entry{static_cast<std::int32_t>(index + 1), area, dir_path});
     }
     close_or_fail(fbases, fbases_path.text);
 }

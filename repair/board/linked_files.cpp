@@ -1,5 +1,7 @@
 #include "repair/board/linked_files.h"
 
+#include <string>
+
 #include "platform/file_services.h"
 #include "repair/board/area_walk.h"
 #include "repair/formats/records.h"
@@ -16,34 +18,49 @@ constexpr std::int32_t linked_files_named = 2;
 
 bool is_linked(int kind) { return kind == platform::link_symbolic || kind == platform::link_hard; }
 
-// Calls `found(path, kind, written)` for each linked file, in the order
-// EXTENDED.DAT, extended.new, then each area's .DIR and .NEW in FBASES
-// order; `written` tells a file that the run writes afresh (opening it to
-// write would write through the link into the file it shares). The paths
-// are the ones the scan opens.
+// Calls `found(path, kind, written, area)` for each linked file, in the
+// order EXTENDED.DAT, extended.new, then each area's .DIR and .NEW in
+// FBASES order; `written` tells a file that the run writes afresh (opening
+// it to write would write through the link into the file it shares), `area`
+// the area of a .DIR or .NEW (nullptr for the others). The paths are the
+// ones the scan opens.
 template <typename Found>
 void visit_linked_files(const char* data_dir, Found&& found) {
     path_buffer path;
     join_path(path, {data_dir, "extended.dat"});
     int kind = platform::link_kind_of(path.text);
-    if (is_linked(kind)) found(path.text, kind, false);
+    if (is_linked(kind)) found(path.text, kind, false, nullptr);
     join_path(path, {data_dir, "extended.new"});
     kind = platform::link_kind_of(path.text);
-    if (is_linked(kind)) found(path.text, kind, true);
+    if (is_linked(kind)) found(path.text, kind, true, nullptr);
 
-    for_each_area_dir(data_dir, [&found](const path_buffer& dir_path) {
-        const int dir_kind = platform::link_kind_of(dir_path.text);
-        if (is_linked(dir_kind)) found(dir_path.text, dir_kind, false);
-        const path_buffer new_path = beside_dir(dir_path, ".NEW");
+    for_each_area_dir(data_dir, [&found](const area_entry& entry) {
+        const int dir_kind = platform::link_kind_of(entry.dir_path.text);
+        if (is_linked(dir_kind)) found(entry.dir_path.text, dir_kind, false, &entry);
+        const path_buffer new_path = beside_dir(entry.dir_path, ".NEW");
         const int new_kind = platform::link_kind_of(new_path.text);
-        if (is_linked(new_kind)) found(new_path.text, new_kind, true);
+        if (is_linked(new_kind)) found(new_path.text, new_kind, true, &entry);
     });
+}
+
+void list_linked_file(findings_list& list, const char* path, int kind, const area_entry* area) {
+    finding_line line;
+    if (area != nullptr) {
+        line.area = area->number;
+        line.area_name = area_name_of(area->area);
+    }
+    line.path = path;
+    line.kind = finding_kind::linked;
+    std::string detail = "symbolic";
+    if (kind == platform::link_hard) detail = "hard, " + std::to_string(platform::link_count_of(path)) + " names";
+    line.detail = detail;
+    list_finding(list, line);
 }
 
 }  // namespace
 
 void refuse_linked_files(const char* data_dir) {
-    visit_linked_files(data_dir, [](const char* path, int kind, bool written) {
+    visit_linked_files(data_dir, [](const char* path, int kind, bool written, const area_entry*) {
         path_buffer line;
         if (written) {
             format_message(line, kind == platform::link_symbolic ? "\"%s\" is a symbolic link."
@@ -63,9 +80,10 @@ void refuse_linked_files(const char* data_dir) {
     });
 }
 
-std::int32_t show_linked_files(const char* data_dir) {
+std::int32_t show_linked_files(const char* data_dir, findings_list* list) {
     std::int32_t count = 0;
-    visit_linked_files(data_dir, [&count](const char* path, int kind, bool) {
+    visit_linked_files(data_dir, [&count, list](const char* path, int kind, bool, const area_entry* area) {
+        if (list != nullptr) list_linked_file(*list, path, kind, area);
         if (++count > linked_files_named) return;
         path_buffer line;
         format_message(line, kind == platform::link_symbolic ? "Refused, a symbolic link: \"%s\""

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "repair/io/findings_list.h"
+
 namespace repair {
 
 // Looks at EXTENDED.DAT and extended.new, then at the .DIR and .NEW of
@@ -21,7 +23,8 @@ namespace repair {
 void refuse_linked_files(const char* data_dir);
 
 // For the check: shows the first linked files in the message area, with a
-// count of the rest, and returns how many there are.
-std::int32_t show_linked_files(const char* data_dir);
+// count of the rest, and returns how many there are. With a list, lists
+// every one.
+std::int32_t show_linked_files(const char* data_dir, findings_list* list = nullptr);
 
 }  // namespace repair

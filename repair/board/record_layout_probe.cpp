@@ -42,6 +42,16 @@ dir_kind judge_dir(const char* path, std::uint8_t* buffer) {
     return kind;
 }
 
+void list_record_size(findings_list& list, const area_entry& entry, dir_kind kind) {
+    finding_line line;
+    line.area = entry.number;
+    line.area_name = area_name_of(entry.area);
+    line.path = entry.dir_path.text;
+    line.kind = finding_kind::record_size;
+    line.detail = kind == dir_kind::long_dates ? "148" : kind == dir_kind::short_dates ? "146" : "none";
+    list_finding(list, line);
+}
+
 [[noreturn]] void refuse_mixed_layouts(const path_buffer& long_dir, const path_buffer& short_dir) {
     screen::show_message("The .DIR files mix two record layouts; a board must be of one.", screen::message_show, 0);
     path_buffer line;
@@ -52,16 +62,23 @@ dir_kind judge_dir(const char* path, std::uint8_t* buffer) {
 
 }  // namespace
 
-void choose_record_layout(run_state& run) {
+void choose_record_layout(run_state& run, findings_list* list) {
     if (!run.version_forced) return;
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[records_per_read * long_date_records.size]);
     path_buffer long_dir, short_dir;  // the first .DIR of each kind
-    for_each_area_dir(run.data_dir, [&](const path_buffer& dir_path) {
-        const dir_kind kind = judge_dir(dir_path.text, buffer.get());
-        if (kind == dir_kind::long_dates && long_dir.text[0] == '\0') long_dir = dir_path;
-        if (kind == dir_kind::short_dates && short_dir.text[0] == '\0') short_dir = dir_path;
-        if (long_dir.text[0] != '\0' && short_dir.text[0] != '\0') refuse_mixed_layouts(long_dir, short_dir);
+    const auto mixed = [&] { return long_dir.text[0] != '\0' && short_dir.text[0] != '\0'; };
+    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
+        const dir_kind kind = judge_dir(entry.dir_path.text, buffer.get());
+        if (list != nullptr) list_record_size(*list, entry, kind);
+        if (kind == dir_kind::long_dates && long_dir.text[0] == '\0') long_dir = entry.dir_path;
+        if (kind == dir_kind::short_dates && short_dir.text[0] == '\0') short_dir = entry.dir_path;
+        // The message names one .DIR of each kind; a list names them all.
+        if (list == nullptr && mixed()) refuse_mixed_layouts(long_dir, short_dir);
     });
+    if (mixed()) {
+        complete_findings_list(*list);
+        refuse_mixed_layouts(long_dir, short_dir);
+    }
     if (long_dir.text[0] != '\0') run.file_layout = long_date_records;
 }
 

@@ -6,6 +6,7 @@
 // by its records' upload dates.
 #pragma once
 
+#include "repair/io/findings_list.h"
 #include "repair/journal/run_state.h"
 
 namespace repair {
@@ -17,7 +18,9 @@ namespace repair {
 // before anything is written. A .DIR that will not open is passed over (the
 // scan names it when it fails to open it), and so is one too short to hold
 // a whole record of either layout, which either layout copies unchanged.
-// Any other run keeps 146 bytes and reads nothing.
-void choose_record_layout(run_state& run);
+// Any other run keeps 146 bytes and reads nothing. With a list (a listing
+// check), every .DIR is read and listed with its record size before a mixed
+// board is refused, and the refusal leaves the list complete.
+void choose_record_layout(run_state& run, findings_list* list = nullptr);
 
 }  // namespace repair

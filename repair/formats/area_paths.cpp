@@ -6,6 +6,10 @@
 
 namespace repair {
 
+std::string_view area_name_of(const area_record& area) {
+    return pstring_view(area.bytes + area_name_offset, area_name_width);
+}
+
 const char* area_dir_name(area_record& area) {
     pstring_to_c(area.bytes + dir_name_offset, dir_name_width);
     return reinterpret_cast<const char*>(area.bytes + dir_name_offset);

@@ -3,10 +3,15 @@
 // an area's files builds their paths.
 #pragma once
 
+#include <string_view>
+
 #include "repair/formats/records.h"
 #include "repair/formats/text_buffer.h"
 
 namespace repair {
+
+// The area's name, its bytes as FBASES.DAT holds them.
+std::string_view area_name_of(const area_record& area);
 
 // Turns dir_name into a plain string in place and returns it.
 const char* area_dir_name(area_record& area);

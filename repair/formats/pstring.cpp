@@ -22,4 +22,9 @@ void pstring_copy(const std::uint8_t* field, std::size_t width, char* text, std:
     text[i] = '\0';
 }
 
+std::string_view pstring_view(const std::uint8_t* field, std::size_t width) {
+    if (width == 0) return {};
+    return {reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], width - 1)};
+}
+
 }  // namespace repair

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace repair {
 
@@ -17,5 +18,9 @@ std::size_t pstring_to_c(std::uint8_t* field, std::size_t width);
 // the counted characters, cut at the field's end and at the text's size, and
 // ending early at the first zero byte. The field itself is not changed.
 void pstring_copy(const std::uint8_t* field, std::size_t width, char* text, std::size_t text_size);
+
+// The field's counted characters, every byte as it is (zero bytes too), cut
+// at the field's end.
+std::string_view pstring_view(const std::uint8_t* field, std::size_t width);
 
 }  // namespace repair

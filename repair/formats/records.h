@@ -12,6 +12,8 @@ namespace repair {
 
 // FBASES.DAT: one area_record per file area. Never written.
 inline constexpr std::size_t area_record_size = 237;
+inline constexpr std::size_t area_name_offset = 0;   // pstring: the area's name
+inline constexpr std::size_t area_name_width = 41;
 inline constexpr std::size_t dir_name_offset = 41;   // pstring: base name of the area's .DIR
 inline constexpr std::size_t dir_name_width = 13;
 inline constexpr std::size_t area_dir_offset = 54;   // pstring: the area's own directory

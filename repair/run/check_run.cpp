@@ -19,6 +19,15 @@ namespace {
 
 constexpr int exit_would_change = 1;
 
+void list_journal(const char* data_dir, findings_list& list) {
+    path_buffer journal, draft;
+    journal_paths(data_dir, journal, draft);
+    finding_line line;
+    line.path = journal.text;
+    line.kind = finding_kind::journal;
+    list_finding(list, line);
+}
+
 // `format` holds one %li; a count of 0 is not shown.
 void show_count(const char* format, std::int32_t count) {
     if (count == 0) return;
@@ -41,7 +50,7 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
         format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
-    findings.linked_files = show_linked_files(run.data_dir);
+    findings.linked_files = show_linked_files(run.data_dir, findings.list);
     if (findings.long_record_dirs > 0) {
         screen::show_message(long_records_line, screen::message_show, 0);
         path_buffer named;
@@ -63,12 +72,14 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
 
 }  // namespace
 
-void run_check(run_state& run) {
-    choose_record_layout(run);
+void run_check(run_state& run, bool listing) {
     check_findings findings;
+    if (listing) findings.list = &open_findings_list();
+    choose_record_layout(run, findings.list);
     findings.journal_left = interrupted_swap_exists(run.data_dir);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
+    if (findings.journal_left && findings.list != nullptr) list_journal(run.data_dir, *findings.list);
     // Whether the last repair can be undone, unless a swap is half made. Its
     // scans go first, so that the screen shows the check's own.
     undo_assessment undo;
@@ -81,6 +92,7 @@ void run_check(run_state& run) {
     if (close_areas_and_descriptions(run, repaired_length)) findings.would_change = true;
     show_statistics(run);
     show_findings(run, findings, findings.journal_left ? nullptr : &undo);
+    if (findings.list != nullptr) complete_findings_list(*findings.list);
     const bool refused = findings.linked_files > 0 || findings.long_record_dirs > 0;
     const int code = findings.would_change || refused ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));

@@ -12,7 +12,8 @@ struct run_state;
 
 // Runs the check over the located BBS (data_dir and lines_per_desc set) and
 // ends the program: 0 when a repair would change nothing, 1 when it would
-// change something; failures end it as in a repair.
-[[noreturn]] void run_check(run_state& run);
+// change something; failures end it as in a repair. `listing`: the list of
+// findings follows the screen (repair/io/findings_list.h).
+[[noreturn]] void run_check(run_state& run, bool listing);
 
 }  // namespace repair

@@ -13,6 +13,7 @@ constexpr const char usage_text[] =
     "VELTRASK repairs the extended file descriptions of a Renegade BBS.\n"
     "\n"
     "Usage: veltrask [--check | --undo] [//F]\n"
+    "       veltrask --check --list [//F] > findings.txt\n"
     "       veltrask --help | --version\n"
     "\n"
     "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
@@ -32,10 +33,13 @@ constexpr const char usage_text[] =
     "                        file records the .DIR files show: 146 bytes, or\n"
     "                        148 for Renegade's builds from 1999 on (a board\n"
     "                        of both is refused); the first argument, or the\n"
-    "                        second after the check or undo argument\n"
+    "                        one after the check, list or undo arguments\n"
     "  --check, -check,      read and report, write nothing: exit 0 when there is\n"
     "  /check, //check       nothing to repair, 1 when a repair would change\n"
     "                        something (any letter case, as the force argument)\n"
+    "  --list, -list,        with the check: after its screen, one line for each\n"
+    "  /list, //list         finding on standard output, tab-separated: area,\n"
+    "                        area name, path, record, file name, finding, detail\n"
     "  --undo, -undo,        put the board back as it was before the last repair:\n"
     "  /undo, //undo         EXTENDED.DAT and each .DIR swapped with its backup\n"
     "                        (extended.old, the .OLD beside it), only while the\n"
@@ -64,7 +68,7 @@ constexpr const char usage_text[] =
     "  255  any other failure\n";
 
 // The forms the force argument has, in any letter case, so that a mistyped
-// check or undo never repairs: "--word", "-word", "/word" and "//word".
+// check, list or undo never repairs: "--word", "-word", "/word" and "//word".
 bool is_form_of(const char* argument, const char* word) {
     for (const char* prefix : {"--", "-", "/", "//"}) {
         const std::size_t length = std::strlen(prefix);
@@ -76,6 +80,18 @@ bool is_form_of(const char* argument, const char* word) {
 bool is_check_argument(const char* argument) { return is_form_of(argument, "check"); }
 
 bool is_undo_argument(const char* argument) { return is_form_of(argument, "undo"); }
+
+bool is_list_argument(const char* argument) { return is_form_of(argument, "list"); }
+
+// The check, list and undo arguments may stand before the force argument,
+// in any order.
+bool is_force_position(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (is_force_argument(argv[i])) return true;
+        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i]) && !is_undo_argument(argv[i])) return false;
+    }
+    return false;
+}
 
 bool is_help_argument(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
@@ -98,13 +114,12 @@ command_line parse_command_line(int argc, char** argv) {
         if (is_help_argument(argument)) result.help = true;
         if (std::strcmp(argument, "--version") == 0) result.version = true;
         if (is_check_argument(argument)) result.check = true;
+        if (is_list_argument(argument)) result.list = true;
         if (is_undo_argument(argument)) result.undo = true;
     }
     if (result.help) result.version = false;
     if (result.check) result.undo = false;
-    result.force = (argc > 1 && is_force_argument(argv[1])) ||
-                   (argc > 2 && (is_check_argument(argv[1]) || is_undo_argument(argv[1])) &&
-                    is_force_argument(argv[2]));
+    result.force = is_force_position(argc, argv);
     return result;
 }
 

@@ -13,6 +13,7 @@ inline constexpr char program_version[] = "v1.00";
 struct command_line {
     bool force;    // run on an unknown Renegade version
     bool check;    // read and report only, write nothing
+    bool list;     // with the check: the list of its findings on standard output
     bool undo;     // put the board back as it was before the last repair
     bool help;     // print the usage text and end
     bool version;  // print the version line and end
@@ -21,9 +22,10 @@ struct command_line {
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
 // version; help wins over version. "--check", "-check", "/check" or
 // "//check" (any letter case) anywhere asks for the check, the same four
-// forms of "undo" for the undo; the check wins over the undo, as it writes
-// nothing. The force argument (is_force_argument) counts as the first
-// argument, or as the second when the first is a check or undo argument.
+// forms of "list" for the list and of "undo" for the undo; the check wins
+// over the undo, as it writes nothing. The force argument
+// (is_force_argument) counts as the first argument that is not a check,
+// list or undo argument.
 command_line parse_command_line(int argc, char** argv);
 
 // "//F", "/F", "-F" and "--force", in either letter case.

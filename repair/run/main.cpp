@@ -1,6 +1,6 @@
 // The program: --help and --version print and end before anything else, with
-// no screen and no file touched; everything else is a run. The arguments are
-// parsed here, once.
+// no screen and no file touched, and so does the refusal of a list without
+// the check; everything else is a run. The arguments are parsed here, once.
 #include <cstdio>
 
 #include "repair/run/command_line.h"
@@ -23,6 +23,12 @@ int main(int argc, char** argv) {
     if (arguments.version) {
         repair::print_version(stdout, screen::build_letter());
         return printed_status();
+    }
+    if (arguments.list && !arguments.check) {
+        // On standard error: standard output is where the list was to go.
+        repair::print_usage(stderr);
+        std::fflush(stderr);
+        return 255;
     }
     repair::run(arguments);
 }

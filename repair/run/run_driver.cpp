@@ -158,7 +158,7 @@ void run(const command_line& arguments) {
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
     lock_board(state.data_dir, !arguments.check);
-    if (arguments.check) run_check(state);
+    if (arguments.check) run_check(state, arguments.list);
     if (interrupted_swap_exists(state.data_dir)) finish_interrupted_swap(state.data_dir);
     refuse_linked_files(state.data_dir);
     choose_record_layout(state);

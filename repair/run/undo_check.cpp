@@ -53,10 +53,10 @@ bool backups_unlinked(const run_state& run, path_buffer& file) {
     join_path(file, {run.data_dir, "extended.old"});
     if (linked(file)) return false;
     bool unlinked = true;
-    for_each_area_dir(run.data_dir, [&](const path_buffer& dir_path) {
+    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
         platform::file_stamp live;
-        if (!unlinked || platform::file_stamp_of(dir_path.text, &live) != 0 || live.size == 0) return;
-        file = beside_dir(dir_path, ".OLD");
+        if (!unlinked || platform::file_stamp_of(entry.dir_path.text, &live) != 0 || live.size == 0) return;
+        file = beside_dir(entry.dir_path, ".OLD");
         unlinked = !linked(file);
     });
     return unlinked;

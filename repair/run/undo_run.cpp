@@ -53,8 +53,8 @@ void take_stamps(const run_state& run, board_stamps& stamps) {
     join_path(live, {run.data_dir, "extended.dat"});
     join_path(backup, {run.data_dir, "extended.old"});
     stamps.extended = stamp_pair(live, backup);
-    for_each_area_dir(run.data_dir, [&stamps](const path_buffer& dir_path) {
-        stamps.areas.push_back(stamp_pair(dir_path, beside_dir(dir_path, ".OLD")));
+    for_each_area_dir(run.data_dir, [&stamps](const area_entry& entry) {
+        stamps.areas.push_back(stamp_pair(entry.dir_path, beside_dir(entry.dir_path, ".OLD")));
     });
 }
 
@@ -135,12 +135,12 @@ void write_journal(run_state& run, const board_stamps& stamps) {
     std::size_t index = 0;
     path_buffer fbases;
     join_path(fbases, {run.data_dir, "FBASES.DAT"});
-    for_each_area_dir(run.data_dir, [&](const path_buffer& dir_path) {
+    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
         if (index == stamps.areas.size()) fail_changed(fbases.text);
         journal_entry area;
-        area.live = dir_path;
-        area.backup = beside_dir(dir_path, ".OLD");
-        area.fresh = beside_dir(dir_path, ".NEW");
+        area.live = entry.dir_path;
+        area.backup = beside_dir(entry.dir_path, ".OLD");
+        area.fresh = beside_dir(entry.dir_path, ".NEW");
         append_pair(run.journal, area, stamps.areas[index++], true, swapped);
     });
     if (index != stamps.areas.size()) fail_changed(fbases.text);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include <strings.h>
@@ -56,9 +58,30 @@ struct scan_context {
     // the .DIR's directory and name. Small (a few dozen bytes an area), and
     // a hit is confirmed against the entry itself.
     std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
+    // The area being scanned, for a listing check's lines.
+    std::int32_t area_number = 0;
+    std::string_view area_name;
+    const char* dir_path = nullptr;
 };
 
 bool checking(const scan_context& scan) { return scan.findings != nullptr; }
+
+bool listing(const scan_context& scan) { return checking(scan) && scan.findings->list != nullptr; }
+
+// A listing check's line for the area being scanned; `record_number` 0 for
+// a finding of the .DIR or the file beside it.
+void list_area_finding(scan_context& scan, finding_kind kind, const char* path, std::int32_t record_number,
+                       const std::uint8_t* record, std::string_view detail) {
+    finding_line line;
+    line.area = scan.area_number;
+    line.area_name = scan.area_name;
+    line.path = path;
+    line.record = record_number;
+    if (record != nullptr) line.file_name = pstring_view(record + file_name_offset, file_name_width);
+    line.kind = kind;
+    line.detail = detail;
+    list_finding(*scan.findings->list, line);
+}
 
 void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
     if (scan.extended_view != nullptr) {
@@ -117,8 +140,10 @@ void block_made(scan_context& scan, const std::uint8_t* block, std::size_t size)
 // Copies the record's description block to extended.new and gives the record
 // the block's new number. A block wholly outside EXTENDED.DAT leaves the
 // record without a description; a block cut short by the end of the file is
-// completed with zero bytes, never with bytes of another block.
-void copy_description(scan_context& scan, std::uint8_t* record) {
+// completed with zero bytes, never with bytes of another block. A listing
+// check lists the record (its `record_number` in the .DIR) when its block
+// lies outside or is an earlier record's.
+void copy_description(scan_context& scan, std::uint8_t* record, std::int32_t record_number) {
     run_state& run = scan.run;
     std::uint8_t* index_field = record + run.file_layout.desc_index_offset;
     const std::int32_t index = read_le32(index_field);
@@ -127,10 +152,15 @@ void copy_description(scan_context& scan, std::uint8_t* record) {
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
     if (index < 0 || offset >= scan.extended_length) {
         if (checking(scan)) ++scan.findings->blocks_outside;
+        if (listing(scan))
+            list_area_finding(scan, finding_kind::block_outside, scan.dir_path, record_number, record,
+                              std::to_string(index));
         write_le32(index_field, no_description);
         return;
     }
-    if (checking(scan)) note_block_reference(*scan.findings, index);
+    if (checking(scan) && note_block_reference(*scan.findings, index, run.files_processed) && listing(scan))
+        list_area_finding(scan, finding_kind::block_shared, scan.dir_path, record_number, record,
+                          first_holder_of(*scan.findings, index));
     std::uint8_t own[max_block_size];
     std::uint8_t* block = next_block_room(scan, own, size);
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
@@ -148,6 +178,7 @@ void copy_description(scan_context& scan, std::uint8_t* record) {
 void found_long_records(scan_context& scan, const char* dir_path) {
     if (checking(scan)) {
         if (scan.findings->long_record_dirs++ == 0) join_path(scan.findings->first_long_record_dir, {dir_path});
+        if (listing(scan)) list_area_finding(scan, finding_kind::record_size, dir_path, 0, nullptr, "148");
         return;
     }
     screen::show_message(long_records_line, screen::message_show, 0);
@@ -174,6 +205,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     const auto whole_records = static_cast<std::size_t>(dir_length) / record_size;
     file_record own;
     char name[shown_name_size];
+    std::int32_t record_number = 0;
     read_records(dir, dir_path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
                  [&](const std::uint8_t* as_read) {
                      if (judged) judge_long_dates(layout, as_read, record_size);
@@ -181,7 +213,7 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
                      std::memcpy(record, as_read, record_size);
                      pstring_copy(record + file_name_offset, file_name_width, name, sizeof name);
                      screen::print_at(7, 5, screen::light_grey, "%12s", name);
-                     copy_description(scan, record);
+                     copy_description(scan, record, ++record_number);
                      if (compared) {
                          compared_next(*scan.findings, scan.compared_dir, record, record_size);
                      } else if (check) {
@@ -195,6 +227,8 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
         // A part-record is copied unchanged: the check reads it only to
         // judge it, or to compare it with another file.
         if (check) ++scan.findings->part_record_dirs;
+        if (listing(scan))
+            list_area_finding(scan, finding_kind::part_record, dir_path, 0, nullptr, std::to_string(rest));
         std::uint8_t* part = check ? own.bytes : batch_reserve(scan.new_out, rest);
         if (!check || compared || (judged && layout.every_record_long)) {
             read_or_fail(dir, part, rest, dir_path);
@@ -283,7 +317,11 @@ void check_area(scan_context& scan, const journal_entry& entry) {
         compare_area(scan, entry);
         return;
     }
-    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) ++findings.stray_new_files;
+    if (listing(scan)) note_area_start(findings, scan.run.files_processed);
+    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) {
+        ++findings.stray_new_files;
+        if (listing(scan)) list_area_finding(scan, finding_kind::stray_new, entry.fresh.text, 0, nullptr, {});
+    }
     platform::stream* dir = open_or_fail(entry.live.text, "rb", platform::deny_none);
     const std::int32_t dir_length = file_length(dir, entry.live.text);
     if (dir_length > 0) copy_records(scan, dir, entry.live.text, dir_length, nullptr, entry.fresh.text);
@@ -301,6 +339,7 @@ void scan_area(scan_context& scan, area_record& area) {
     entry.fresh = beside_dir(entry.live, ".NEW");
 
     if (checking(scan)) {
+        scan.dir_path = entry.live.text;
         check_area(scan, entry);
         return;
     }
@@ -346,7 +385,7 @@ void begin_journal(scan_context& scan) {
 void scan_all(run_state& run, check_findings* findings) {
     // Large (two write batches and a read buffer of 64 KiB each), so not on the stack.
     const std::unique_ptr<scan_context> context(
-        new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}, {}, {}});
+        new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}, {}, {}, 0, {}, nullptr});
     scan_context& scan = *context;
     const check_sources& sources = checking(scan) ? findings->sources : live_files;
     join_path(scan.extended_path, {run.data_dir, sources.extended_read});
@@ -373,6 +412,8 @@ void scan_all(run_state& run, check_findings* findings) {
         stop_if_interrupted();
         if (checking(scan) && findings->stop_at_difference && findings->would_change) break;
         read_or_fail(run.fbases, area.bytes, area_record_size, fbases_path.text);
+        scan.area_number = area_index + 1;
+        scan.area_name = area_name_of(area);
         scan_area(scan, area);
     }
     if (sources.extended_compared != nullptr) {

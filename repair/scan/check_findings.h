@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "repair/formats/text_buffer.h"
+#include "repair/io/findings_list.h"
 #include "repair/scan/compared_file.h"
 
 namespace repair {
@@ -31,11 +33,28 @@ struct check_findings {
     // Which blocks of EXTENDED.DAT a record points to: once, and more than once.
     std::vector<bool> referenced;
     std::vector<bool> referenced_again;
+
+    // A listing check's list; nullptr when there is none.
+    findings_list* list = nullptr;
+    // For the list, records by their number in the whole scan (from 0):
+    // the first record to point to each block (4 bytes a block), and where
+    // each area's records begin.
+    std::vector<std::int32_t> first_holder;
+    std::vector<std::int32_t> area_starts;
 };
 
-// A record points to block `index`, which lies (at least in part) inside
-// EXTENDED.DAT.
-void note_block_reference(check_findings& findings, std::int32_t index);
+// A record, the scan's `ordinal`-th (from 0), points to block `index`, which
+// lies (at least in part) inside EXTENDED.DAT. True when an earlier record
+// pointed to it already.
+bool note_block_reference(check_findings& findings, std::int32_t index, std::int32_t ordinal);
+
+// The area's records begin with the scan's `ordinal`-th; areas come in
+// FBASES.DAT order.
+void note_area_start(check_findings& findings, std::int32_t ordinal);
+
+// For a listing check: the first record that pointed to block `index`, as
+// "area A record R" (numbers from 1).
+std::string first_holder_of(const check_findings& findings, std::int32_t index);
 
 // A repair would write `written` where the live file holds `live` (nullptr:
 // beyond its end); `file` names the compared file.

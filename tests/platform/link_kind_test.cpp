@@ -1,6 +1,7 @@
-// link_kind_of: a symbolic link and a file of several names are told apart
-// from a plain file, whatever the spelling of the path and however the
-// directories on the way are reached.
+// link_kind_of and link_count_of: a symbolic link and a file of several
+// names are told apart from a plain file, whatever the spelling of the path
+// and however the directories on the way are reached, and a file's names
+// are counted.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,27 +26,38 @@ TEST_F(link_kind_test, tells_each_kind_of_name) {
     ASSERT_EQ(symlink("DATA", path("LINKED").c_str()), 0);
     set_env("VELTRASK_DRIVE_D", root().c_str());
 
+    write_file("DATA/THIRD.DIR", "three");
+    ASSERT_EQ(link(path("DATA/THIRD.DIR").c_str(), path("DATA/THIRD.TWO").c_str()), 0);
+    ASSERT_EQ(link(path("DATA/THIRD.DIR").c_str(), path("THIRD.ONE").c_str()), 0);
+
     struct case_ {
         std::string path;
         int kind;
+        int names;  // link_count_of; 0: not asked (a directory has what its file system says)
     };
     const case_ cases[] = {
-        {path("DATA/PLAIN.DIR"), platform::link_single},
-        {path("data/plain.dir"), platform::link_single},
-        {"D:\\DATA\\PLAIN.DIR", platform::link_single},
-        {path("LINKED/PLAIN.DIR"), platform::link_single},  // a directory on the way may be a link
-        {path("DATA"), platform::link_single},              // a directory's link count counts no names
-        {path("LINKED"), platform::link_symbolic},
-        {path("DATA/SYMLINK.DIR"), platform::link_symbolic},
-        {path("data/symlink.dir"), platform::link_symbolic},
-        {path("DATA/DANGLING.DIR"), platform::link_symbolic},
-        {path("LINKED/SYMLINK.DIR"), platform::link_symbolic},
-        {path("DATA/FIRST.DIR"), platform::link_hard},
-        {"D:\\data\\second.dir", platform::link_hard},
-        {path("DATA/MISSING.DIR"), -1},
-        {"Q:\\DATA\\PLAIN.DIR", -1},  // an unmapped drive
+        {path("DATA/PLAIN.DIR"), platform::link_single, 1},
+        {path("data/plain.dir"), platform::link_single, 1},
+        {"D:\\DATA\\PLAIN.DIR", platform::link_single, 1},
+        {path("LINKED/PLAIN.DIR"), platform::link_single, 1},  // a directory on the way may be a link
+        {path("DATA"), platform::link_single, 0},              // a directory's link count counts no names
+        {path("LINKED"), platform::link_symbolic, 1},
+        {path("DATA/SYMLINK.DIR"), platform::link_symbolic, 1},
+        {path("data/symlink.dir"), platform::link_symbolic, 1},
+        {path("DATA/DANGLING.DIR"), platform::link_symbolic, 1},
+        {path("LINKED/SYMLINK.DIR"), platform::link_symbolic, 1},
+        {path("DATA/FIRST.DIR"), platform::link_hard, 2},
+        {"D:\\data\\second.dir", platform::link_hard, 2},
+        {path("data/third.dir"), platform::link_hard, 3},
+        {path("DATA/MISSING.DIR"), -1, -1},
+        {"Q:\\DATA\\PLAIN.DIR", -1, -1},  // an unmapped drive
     };
-    for (const case_& c : cases) EXPECT_EQ(platform::link_kind_of(c.path.c_str()), c.kind) << c.path;
+    for (const case_& c : cases) {
+        EXPECT_EQ(platform::link_kind_of(c.path.c_str()), c.kind) << c.path;
+        if (c.names != 0) {
+            EXPECT_EQ(platform::link_count_of(c.path.c_str()), c.names) << c.path;
+        }
+    }
 
     // Once the other name is gone, the file has one name again.
     ASSERT_EQ(unlink(path("DATA/SECOND.DIR").c_str()), 0);

@@ -69,29 +69,43 @@ TEST(command_line, arguments_ask_for_what_the_table_says) {
     }
 }
 
-// The undo in the four forms of the check, in any letter case; the check,
-// which writes nothing, wins over it; the force argument may follow it.
-TEST(command_line, undo_arguments_ask_for_the_undo) {
-    struct undo_case {
+// The list and the undo in the four forms of the check, in any letter case;
+// the check, which writes nothing, wins over the undo; the force argument
+// may follow the check, list and undo arguments in any order.
+TEST(command_line, list_and_undo_arguments_ask_for_them_and_the_force_may_follow_them) {
+    struct switch_case {
         std::vector<std::string> arguments;
-        bool undo, check, force;
+        bool list, undo, check, force;
     };
-    const undo_case cases[] = {
-        {{"--undo"}, true, false, false},
-        {{"/UNDO"}, true, false, false},
-        {{"X", "/Undo"}, true, false, false},
-        {{"--UNDO", "//F"}, true, false, true},
-        {{"//f", "/undo"}, true, false, true},
-        {{"--undo", "X", "//F"}, true, false, false},
-        {{"--undo", "--check"}, false, true, false},
-        {{"-undo"}, true, false, false},
-        {{"//UNDO", "//F"}, true, false, true},
-        {{"/UNDONE"}, false, false, false},
-        {{"---undo"}, false, false, false},
+    const switch_case cases[] = {
+        // arguments                                 list   undo   check  force
+        {{"--check", "--list"}, true, false, true, false},
+        {{"/list", "/CHECK"}, true, false, true, false},
+        {{"--LIST"}, true, false, false, false},
+        {{"--check", "--list", "//F"}, true, false, true, true},
+        {{"--list", "--check", "/f"}, true, false, true, true},
+        {{"--list", "//F", "--check"}, true, false, true, true},
+        {{"//F", "--list", "--check"}, true, false, true, true},
+        {{"--list", "X", "//F"}, true, false, false, false},
+        {{"-list"}, true, false, false, false},
+        {{"//LIST", "-Check"}, true, false, true, false},
+        {{"--lists", "list", "///list", "---list"}, false, false, false, false},
+        {{"--undo"}, false, true, false, false},
+        {{"/UNDO"}, false, true, false, false},
+        {{"X", "/Undo"}, false, true, false, false},
+        {{"--UNDO", "//F"}, false, true, false, true},
+        {{"//f", "/undo"}, false, true, false, true},
+        {{"--undo", "X", "//F"}, false, true, false, false},
+        {{"--undo", "--check"}, false, false, true, false},
+        {{"-undo"}, false, true, false, false},
+        {{"//UNDO", "//F"}, false, true, false, true},
+        {{"/UNDONE"}, false, false, false, false},
+        {{"---undo"}, false, false, false, false},
     };
-    for (const undo_case& c : cases) {
+    for (const switch_case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const command_line result = parse(c.arguments);
+        EXPECT_EQ(result.list, c.list);
         EXPECT_EQ(result.undo, c.undo);
         EXPECT_EQ(result.check, c.check);
         EXPECT_EQ(result.force, c.force);

@@ -1,4 +1,5 @@
-// Renames that never replace and deletes that refuse files in use, on Win32.
+// Renames that never replace, deletes that refuse files in use, link kinds
+// and counts, and the scratch file, on Win32.
 #include <string>
 
 #include "platform/file_services.h"
@@ -93,12 +94,34 @@ TEST_F(file_names_test, link_kinds) {
     ASSERT_TRUE(CreateHardLinkA(path("SECOND.DIR").c_str(), path("TWO.DIR").c_str(), nullptr));
     EXPECT_EQ(platform::link_kind_of(path("TWO.DIR").c_str()), platform::link_hard);
     EXPECT_EQ(platform::link_kind_of(path("none.dir").c_str()), -1);
+    EXPECT_EQ(platform::link_count_of(path("one.dir").c_str()), 1);
+    EXPECT_EQ(platform::link_count_of(path("second.dir").c_str()), 2);
+    EXPECT_EQ(platform::link_count_of(path("none.dir").c_str()), -1);
     // Making a symbolic link needs a privilege that a test run may not
     // have, and wine 8 makes links that it cannot find again.
     if (CreateSymbolicLinkA(path("LINK.DIR").c_str(), path("ONE.DIR").c_str(), 0) &&
         GetFileAttributesA(path("LINK.DIR").c_str()) != INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(platform::link_kind_of(path("LINK.DIR").c_str()), platform::link_symbolic);
     }
+}
+
+// The scratch file is made in the folder for temporary files (TMP steers
+// GetTempPath), reads back what was written, and is gone once closed.
+TEST_F(file_names_test, a_scratch_file_reads_back_and_goes_when_closed) {
+    make_directory("TMP");
+    set_env("TMP", (path("TMP") + "\\").c_str());
+    set_env("TEMP", (path("TMP") + "\\").c_str());
+    platform::stream* scratch = platform::open_scratch_file();
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(names_in("TMP").size(), 1u);  // named until it closes, as Windows files are
+    const std::string text(9000, 'w');
+    ASSERT_EQ(platform::stream_write(text.data(), 1, text.size(), scratch), text.size());
+    ASSERT_EQ(platform::stream_seek(scratch, 0, platform::seek_start), 0);
+    std::string back(text.size(), '\0');
+    EXPECT_EQ(platform::stream_read(back.data(), 1, back.size(), scratch), back.size());
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(platform::stream_close(scratch), 0);
+    EXPECT_TRUE(names_in("TMP").empty());
 }
 
 }  // namespace

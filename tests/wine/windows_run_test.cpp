@@ -7,10 +7,10 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
-// the check, --help and --version; the undo of a repair, and one cut off
-// that the next run finishes; a run with no console at all, or with its
-// standard error redirected, whose record is headed by the start time; and
-// NO_COLOR.
+// the check and its list, --help and --version; the undo of a repair, and
+// one cut off that the next run finishes; a run with no console at all, or
+// with its standard error redirected, whose record is headed by the start
+// time; and NO_COLOR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -357,6 +357,28 @@ TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_a
     EXPECT_TRUE(after.exited && after.exit_code == 0) << after.describe();
     EXPECT_GE(row_containing(*screen_after(after), "A repair would change nothing."), 0);
     EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+}
+
+// The list of findings on standard output, its lines ending in LF as in
+// every build, after the check's screen; nothing touched.
+TEST_P(windows_run, the_check_lists_its_findings_on_standard_output) {
+    sample::sample_options options = small_bbs();
+    options.bad_index_records = 2;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result result =
+        run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check", "/LIST"}).stdout_to(out));
+
+    EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe();
+    const sample::bytes listed = read_bytes(out);
+    const std::string text(listed.begin(), listed.end());
+    EXPECT_THAT(text, StartsWith("area\tarea_name\tpath\trecord\tfile_name\tfinding\tdetail\n"));
+    std::size_t outside = 0;
+    for (std::size_t at = 0; (at = text.find("\tblock-outside\t", at)) != std::string::npos; ++at) ++outside;
+    EXPECT_EQ(outside, 2u) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 
 // The Windows program undoes its own repair: the tree before the repair

@@ -1,0 +1,80 @@
+// The check's list of findings (veltrask --check --list): one line for each
+// finding, tab-separated, after one header line. While the check runs, the
+// lines go to a scratch file outside the board, so that the list costs no
+// memory however many records it names; once the check has shown its
+// verdict, the program's end writes them to standard output, after the
+// screen's final frame (or its plain-text record on standard error), so the
+// list never mixes with the screen, whether it goes to the terminal, a file
+// or a pipe.
+//
+// The fields: the area's number in FBASES.DAT (from 1), its name, the path
+// (of the .DIR, or of the file that the finding is about), the record's
+// number in its .DIR (from 1), the record's file name, the finding and a
+// detail. A finding that concerns no area or no record leaves those fields
+// empty. Names and paths are their bytes as in the files, except that a
+// backslash is written \\, a tab \t, a line feed \n, a carriage return \r
+// and every other byte below 32 \xHH (two upper-case hex digits).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+struct stream;
+}
+
+namespace repair {
+
+// The finding field's words.
+enum class finding_kind {
+    block_outside,  // "block-outside": the record's block lies outside EXTENDED.DAT; detail: the index
+    block_shared,   // "block-shared": an earlier record points to the block; detail: "area A record R"
+    part_record,    // "part-record": the .DIR ends in part of a record; detail: its bytes
+    stray_new,      // "stray-new": a .NEW beside the .DIR
+    linked,         // "linked": detail "symbolic", or "hard, N names"
+    journal,        // "journal": the swap journal of an interrupted run
+    record_size,    // "record-size": how the .DIR reads (a forced check's every .DIR, else one of 148
+                    // bytes where the version has 146); detail 146, 148 or "none"
+};
+
+struct finding_line {
+    std::int32_t area = 0;  // from 1; 0: no area, its number and name left empty
+    std::string_view area_name;
+    std::string_view path;
+    std::int32_t record = 0;  // from 1; 0: no record, its number and file name left empty
+    std::string_view file_name;
+    finding_kind kind = finding_kind::block_outside;
+    std::string_view detail;  // written escaped, as names are
+};
+
+// The header line, with its line end.
+extern const char findings_list_header[];
+
+// Appends `bytes` to `text`, escaped as the list writes names and paths.
+void append_escaped(std::string& text, std::string_view bytes);
+
+// The whole line, with its line end.
+std::string findings_list_line(const finding_line& line);
+
+struct findings_list {
+    platform::stream* spool = nullptr;  // the scratch file; the lines so far
+    bool complete = false;              // the check has come to its end: the list is written
+};
+
+// Makes the list of this process: the scratch file with the header, and the
+// program-end action that writes it out once complete. A scratch file that
+// cannot be made ends the run with exit code 5, as a file that would not
+// open.
+findings_list& open_findings_list();
+
+// Adds the line. A failed write is kept by the scratch file's stream and
+// found by complete_findings_list.
+void list_finding(findings_list& list, const finding_line& line);
+
+// The check is at its end (its verdict, or the refusal of a mixed board):
+// the list is written at the program's end. A line that failed to reach the
+// scratch file ends the run with 255 now, while the screen can say so.
+void complete_findings_list(findings_list& list);
+
+}  // namespace repair

@@ -1,0 +1,387 @@
+// The check's list of findings, in both builds: on a board with each kind of
+// finding, and names holding tabs, line ends, control bytes and
+// backslashes, every line is compared field by field with a list made here
+// from the board's bytes; a board of two record layouts lists every .DIR of
+// each kind; the list follows the screen on a terminal, never mixed with it;
+// a list that cannot be written ends the run with 255; and --list without
+// --check is refused with the usage text, touching nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/repair_checks.h"
+#include "tools/renegade_layout.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using sample::bytes;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr std::int64_t unknown_exe_size = 96544;
+const std::vector<std::string> field_names = {"area", "area_name", "path", "record", "file_name", "finding", "detail"};
+
+// Names and paths as the list writes them.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (byte < 32) out += "\\x" + std::string{"0123456789ABCDEF"[byte >> 4], "0123456789ABCDEF"[byte & 15]};
+        else out += c;
+    }
+    return out;
+}
+
+using list_row = std::vector<std::string>;  // the seven fields
+
+std::vector<list_row> parse_list(const std::string& text) {
+    std::vector<list_row> rows;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        list_row row;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            row.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        rows.push_back(row);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return rows;
+}
+
+void expect_rows(const std::vector<list_row>& got, const std::vector<list_row>& wanted) {
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), field_names);
+    for (std::size_t i = 0; i + 1 < got.size() || i < wanted.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 2));
+        ASSERT_LT(i + 1, got.size()) << "missing: " << ::testing::PrintToString(wanted[i]);
+        ASSERT_LT(i, wanted.size()) << "not wanted: " << ::testing::PrintToString(got[i + 1]);
+        ASSERT_EQ(got[i + 1].size(), field_names.size()) << ::testing::PrintToString(got[i + 1]);
+        for (std::size_t f = 0; f < field_names.size(); ++f)
+            EXPECT_EQ(got[i + 1][f], wanted[i][f]) << field_names[f];
+    }
+}
+
+std::string counted(const std::uint8_t* field, std::size_t width) {
+    return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], width - 1));
+}
+
+void set_counted(std::uint8_t* field, std::size_t width, const std::string& text) {
+    ASSERT_LT(text.size(), width);
+    field[0] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(field + 1, text.data(), text.size());
+}
+
+// Each area's fields of a line: its number, name and the .DIR's path.
+struct area_fields {
+    std::string number, name, dir_path;
+};
+
+area_fields fields_of(const sample::sample_bbs& bbs, std::size_t index) {
+    const bytes& fbases = bbs.bytes_of(bbs.fbases_file);
+    const std::uint8_t* record = fbases.data() + index * sample::area_record_size;
+    return {std::to_string(index + 1), escaped(counted(record + sample::area_name_offset, sample::area_name_width)),
+            escaped(area_path(bbs, bbs.areas[index], ".DIR"))};
+}
+
+// The record size a forced check reads each .DIR as: every non-empty .DIR
+// but `short_area` holds whole 148-byte records with the long date.
+std::vector<list_row> record_size_rows(const sample::sample_bbs& bbs, std::size_t short_area) {
+    std::vector<list_row> rows;
+    for (std::size_t a = 0; a < bbs.areas.size(); ++a) {
+        const area_fields area = fields_of(bbs, a);
+        const bool empty = bbs.bytes_of(bbs.areas[a].dir_file).empty();
+        rows.push_back({area.number, area.name, area.dir_path, "", "", "record-size",
+                        empty ? "none" : a == short_area ? "146" : "148"});
+    }
+    return rows;
+}
+
+// What the scan finds, area by area: a .NEW beside the .DIR, then each
+// record whose block lies outside EXTENDED.DAT or was named by an earlier
+// record, then a part-record at the end.
+std::vector<list_row> scan_rows(const sample::sample_bbs& bbs, const std::vector<std::size_t>& stray_new_areas) {
+    const auto& layout = sample::layout_148;
+    const std::int64_t block = static_cast<std::int64_t>(sample::block_size(bbs.lines_per_desc));
+    const auto extended_length = static_cast<std::int64_t>(bbs.bytes_of(bbs.extended_file).size());
+    std::map<std::int32_t, std::string> first_holder;
+    std::vector<list_row> rows;
+    for (std::size_t a = 0; a < bbs.areas.size(); ++a) {
+        const area_fields area = fields_of(bbs, a);
+        if (std::find(stray_new_areas.begin(), stray_new_areas.end(), a) != stray_new_areas.end())
+            rows.push_back({area.number, area.name, escaped(area_path(bbs, bbs.areas[a], ".NEW")), "", "",
+                            "stray-new", ""});
+        const bytes& dir = bbs.bytes_of(bbs.areas[a].dir_file);
+        const std::size_t records = dir.size() / layout.record_size;
+        for (std::size_t r = 0; r < records; ++r) {
+            const std::uint8_t* record = dir.data() + r * layout.record_size;
+            const std::int32_t index = sample::read_le32(record + layout.desc_index_offset);
+            const std::string number = std::to_string(r + 1);
+            const std::string name = escaped(counted(record, sample::file_name_width));
+            if (index == sample::no_description) continue;
+            if (index < 0 || std::int64_t{index} * block >= extended_length) {
+                rows.push_back({area.number, area.name, area.dir_path, number, name, "block-outside",
+                                std::to_string(index)});
+            } else if (const auto earlier = first_holder.find(index); earlier != first_holder.end()) {
+                rows.push_back({area.number, area.name, area.dir_path, number, name, "block-shared", earlier->second});
+            } else {
+                first_holder[index] = "area " + area.number + " record " + number;
+            }
+        }
+        if (const std::size_t rest = dir.size() % layout.record_size; rest > 0)
+            rows.push_back({area.number, area.name, area.dir_path, "", "", "part-record", std::to_string(rest)});
+    }
+    return rows;
+}
+
+// The first non-empty area from `from` on that lies in the data directory.
+std::size_t filled_area(const sample::sample_bbs& bbs, std::size_t from) {
+    while (bbs.bytes_of(bbs.areas.at(from).dir_file).empty() || bbs.areas.at(from).own_dir) ++from;
+    return from;
+}
+
+// A board of 148-byte records (a forced check reads their size) with every
+// kind of finding, and names that the list must escape.
+struct findings_board {
+    sample::sample_bbs bbs;
+    std::size_t named_area = 0;    // its name and its first record's file name hold tabs and control bytes
+    std::size_t renamed_area = 0;  // its .DIR's name holds a tab and an escape byte
+    std::size_t symbolic_area = 0;
+    std::size_t hard_area = 0;
+};
+
+findings_board make_findings_board(const fs::path& root) {
+    sample::sample_options options;
+    options.areas = 7;
+    options.files = 140;
+    options.own_dir_areas = 2;
+    options.empty_areas = 1;
+    options.orphans = 12;
+    options.bad_index_records = 3;
+    options.partial_record_areas = 1;
+    options.seed = 2020;
+    options.layout = sample::layout_148;
+    options.exe_size = unknown_exe_size;
+    findings_board board{make_sample(root, options)};
+    sample::sample_bbs& bbs = board.bbs;
+    board.named_area = filled_area(bbs, 0);
+    board.renamed_area = filled_area(bbs, board.named_area + 1);
+    board.symbolic_area = filled_area(bbs, board.renamed_area + 1);
+    board.hard_area = filled_area(bbs, board.symbolic_area + 1);
+
+    bytes fbases = bbs.bytes_of(bbs.fbases_file);
+    std::uint8_t* named = fbases.data() + board.named_area * sample::area_record_size;
+    set_counted(named + sample::area_name_offset, sample::area_name_width, "Up\tloads\x01\r\n\\new\x1f");
+    bytes dir = bbs.bytes_of(bbs.areas[board.named_area].dir_file);
+    set_counted(dir.data(), sample::file_name_width, "TAB\tCR\rLF\n\x02\\X.ZIP");
+    const std::size_t size = sample::layout_148.record_size;
+    const std::size_t index_at = sample::layout_148.desc_index_offset;
+    sample::write_le32(dir.data() + index_at, 0x7FFFFFF0);  // outside EXTENDED.DAT, so that the name is listed
+    // Its second record shares the block of the last record of a later area.
+    const bytes& later = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
+    const std::size_t last = (later.size() / size - 1) * size;
+    std::memcpy(dir.data() + size + index_at, later.data() + last + index_at, 4);
+    put_file(bbs, bbs.areas[board.named_area].dir_file, dir);
+
+    sample::sample_area& renamed = bbs.areas[board.renamed_area];
+    const std::string new_name("T\tAB\x1b", 5);
+    std::uint8_t* renamed_record = fbases.data() + board.renamed_area * sample::area_record_size;
+    set_counted(renamed_record + sample::dir_name_offset, sample::dir_name_width, new_name);
+    put_file(bbs, bbs.fbases_file, fbases);
+    const bytes renamed_dir = bbs.bytes_of(renamed.dir_file);
+    fs::remove(bbs.path_of(renamed.dir_file));
+    bbs.files.erase(renamed.dir_file);
+    renamed.dir_name = new_name;
+    renamed.dir_file = renamed.folder + "/" + new_name + ".DIR";
+    renamed.old_file = renamed.folder + "/" + new_name + ".OLD";
+    put_file(bbs, renamed.dir_file, renamed_dir);
+
+    const sample::sample_area& symbolic = bbs.areas[board.symbolic_area];
+    fs::create_directories(bbs.path_of("ELSEWHERE"));
+    fs::rename(bbs.path_of(symbolic.dir_file), bbs.path_of("ELSEWHERE/TARGET.BIN"));
+    fs::create_symlink(bbs.path_of("ELSEWHERE/TARGET.BIN"), bbs.path_of(symbolic.dir_file));
+    bbs.files["ELSEWHERE/TARGET.BIN"] = bbs.bytes_of(symbolic.dir_file);
+    fs::create_hard_link(bbs.path_of(bbs.areas[board.hard_area].dir_file), bbs.path_of("SPARE.LNK"));
+    bbs.files["SPARE.LNK"] = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
+
+    put_file(bbs, renamed.folder + "/" + new_name + ".NEW", bytes(30, 0x4E));
+    put_file(bbs, bbs.data_folder + "/veltrask.jnl", bytes(64, 0x4A));
+    return board;
+}
+
+pty_result run_listing(const veltrask_build& build, const sample::sample_bbs& bbs, std::vector<std::string> arguments,
+                       const fs::path& out) {
+    return run_veltrask(build, run_in(bbs.root).path(repair_host_path).arguments(std::move(arguments)).stdout_to(out));
+}
+
+std::string text_of(const fs::path& file) {
+    const bytes content = read_bytes(file);
+    return std::string(content.begin(), content.end());
+}
+
+class findings_list_run : public ::testing::TestWithParam<veltrask_build> {
+protected:
+    temp_dir temp;
+};
+
+TEST_P(findings_list_run, names_every_finding_by_area_dir_record_and_file_field_by_field) {
+    const findings_board board = make_findings_board(temp.path() / "bbs");
+    const sample::sample_bbs& bbs = board.bbs;
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result result = run_listing(GetParam(), bbs, {"--list", "--check", "//F"}, out);
+
+    const auto screen = screen_after(result);
+    EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe() << "\n" << screen_dump(*screen);
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    std::vector<list_row> wanted = record_size_rows(bbs, bbs.areas.size());
+    wanted.push_back({"", "", escaped(bbs.data_dir_string + "veltrask.jnl"), "", "", "journal", ""});
+    for (const list_row& row : scan_rows(bbs, {board.renamed_area})) wanted.push_back(row);
+    const area_fields symbolic = fields_of(bbs, board.symbolic_area);
+    const area_fields hard = fields_of(bbs, board.hard_area);
+    wanted.push_back({symbolic.number, symbolic.name, symbolic.dir_path, "", "", "linked", "symbolic"});
+    wanted.push_back({hard.number, hard.name, hard.dir_path, "", "", "linked", "hard, 2 names"});
+    // The fixture holds what the test means it to.
+    for (const char* kind : {"block-outside", "block-shared", "part-record"})
+        EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [&](const list_row& row) { return row[5] == kind; }))
+            << kind;
+    const area_fields named = fields_of(bbs, board.named_area);
+    EXPECT_EQ(named.name, "Up\\tloads\\x01\\r\\n\\\\new\\x1F");
+    const std::string listed = text_of(out);
+    EXPECT_THAT(listed, HasSubstr("\tTAB\\tCR\\rLF\\n\\x02\\\\X.ZIP\t"));
+    EXPECT_THAT(listed, HasSubstr("T\\tAB\\x1B.DIR\t"));
+
+    expect_rows(parse_list(listed), wanted);
+    // The screen went to the terminal only.
+    EXPECT_THAT(result.terminal, Not(HasSubstr("record-size")));
+}
+
+TEST_P(findings_list_run, a_board_of_both_layouts_lists_every_dir_of_each_kind) {
+    findings_board board = make_findings_board(temp.path() / "bbs");
+    sample::sample_bbs& bbs = board.bbs;
+    // Two .DIRs of 146-byte records among the 148-byte ones.
+    for (const std::size_t a : {board.renamed_area, board.hard_area}) {
+        const bytes dir = bbs.bytes_of(bbs.areas[a].dir_file);
+        bytes short_dir;
+        for (std::size_t at = 0; at + 148 <= dir.size(); at += 148) {
+            bytes record(dir.begin() + static_cast<std::ptrdiff_t>(at),
+                         dir.begin() + static_cast<std::ptrdiff_t>(at + 146));
+            record[sample::upload_date_offset] = 8;
+            short_dir.insert(short_dir.end(), record.begin(), record.end());
+        }
+        put_file(bbs, bbs.areas[a].dir_file, short_dir);
+    }
+    bbs.files["SPARE.LNK"] = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result result = run_listing(GetParam(), bbs, {"--check", "/List", "//F"}, out);
+
+    const auto screen = screen_after(result);
+    const std::string dump = screen_dump(*screen);
+    EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << dump;
+    EXPECT_EQ(screen->row_text(10).rfind("The .DIR files mix two record layouts; a board must be of one.", 0), 0u)
+        << dump;
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    std::vector<list_row> wanted = record_size_rows(bbs, board.renamed_area);
+    wanted[board.hard_area][6] = "146";
+    expect_rows(parse_list(text_of(out)), wanted);
+}
+
+// A known version reads 146-byte records; a .DIR that reads as 148 bytes is
+// listed with its record size, each such .DIR once.
+TEST_P(findings_list_run, a_known_version_lists_each_dir_that_reads_as_148_bytes) {
+    sample::sample_options options;
+    options.areas = 5;
+    options.files = 60;
+    options.empty_areas = 1;
+    options.seed = 77;
+    options.layout = sample::layout_148;
+    options.exe_size = 92032;
+    const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result result = run_listing(GetParam(), bbs, {"--check", "--list"}, out);
+
+    EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe();
+    std::vector<list_row> sizes;
+    for (const list_row& row : parse_list(text_of(out)))
+        if (row.size() == field_names.size() && row[5] == "record-size") sizes.push_back(row);
+    std::vector<list_row> wanted;
+    for (const list_row& row : record_size_rows(bbs, bbs.areas.size()))
+        if (row[6] == "148") wanted.push_back(row);
+    ASSERT_FALSE(wanted.empty());
+    EXPECT_EQ(sizes, wanted);
+}
+
+// On the terminal the list comes after the final frame, the same bytes as
+// in a file but for the terminal's line ends.
+TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
+    const findings_board board = make_findings_board(temp.path() / "bbs");
+    const fs::path out = temp.path() / "findings.txt";
+    const pty_result to_file = run_listing(GetParam(), board.bbs, {"--check", "--list", "//F"}, out);
+    ASSERT_TRUE(to_file.exited && to_file.exit_code == 1) << to_file.describe();
+
+    const pty_result on_terminal = run_veltrask(
+        GetParam(), run_in(board.bbs.root).path(repair_host_path).arguments({"--check", "--list", "//F"}));
+
+    EXPECT_TRUE(on_terminal.exited && on_terminal.exit_code == 1) << on_terminal.describe();
+    std::string list;
+    for (const char c : text_of(out)) list += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string& terminal = on_terminal.terminal;
+    ASSERT_GE(terminal.size(), list.size());
+    EXPECT_EQ(terminal.substr(terminal.size() - list.size()), list);
+    EXPECT_EQ(terminal.substr(0, terminal.size() - list.size()).find("area\tarea_name"), std::string::npos);
+}
+
+TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_failed_or_refused_run_lists_nothing) {
+    findings_board board = make_findings_board(temp.path() / "bbs");
+    sample::sample_bbs& bbs = board.bbs;
+
+    const pty_result full = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, "/dev/full");
+    EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
+    EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
+
+    const fs::path out = temp.path() / "out.txt";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--list"}, std::vector<std::string>{"//F", "/LIST"},
+          std::vector<std::string>{"--undo", "-list"}}) {
+        SCOPED_TRACE(arguments.back());
+        const pty_result refused = run_listing(GetParam(), bbs, arguments, out);
+        EXPECT_TRUE(refused.exited && refused.exit_code == 255) << refused.describe();
+        EXPECT_THAT(refused.terminal, HasSubstr("veltrask --check --list [//F] > findings.txt"));
+        EXPECT_EQ(text_of(out), "");
+    }
+    EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+
+    // A check that fails part-way writes no list, not even its header.
+    const std::string missing = bbs.areas[board.hard_area].dir_file;
+    fs::remove(bbs.path_of(missing));
+    bbs.files.erase(missing);
+    const pty_result failed = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, out);
+    EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
+    EXPECT_EQ(text_of(out), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(builds, findings_list_run, ::testing::ValuesIn(veltrask_builds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
