@@ -279,15 +279,7 @@ TEST_P(findings_list_run, a_board_of_both_layouts_lists_every_dir_of_each_kind) 
     sample::sample_bbs& bbs = board.bbs;
     // Two .DIRs of 146-byte records among the 148-byte ones.
     for (const std::size_t a : {board.renamed_area, board.hard_area}) {
-        const bytes dir = bbs.bytes_of(bbs.areas[a].dir_file);
-        bytes short_dir;
-        for (std::size_t at = 0; at + 148 <= dir.size(); at += 148) {
-            bytes record(dir.begin() + static_cast<std::ptrdiff_t>(at),
-                         dir.begin() + static_cast<std::ptrdiff_t>(at + 146));
-            record[sample::upload_date_offset] = 8;
-            short_dir.insert(short_dir.end(), record.begin(), record.end());
-        }
-        put_file(bbs, bbs.areas[a].dir_file, short_dir);
+        put_file(bbs, bbs.areas[a].dir_file, short_date_records_of(bbs.bytes_of(bbs.areas[a].dir_file)));
     }
     bbs.files["SPARE.LNK"] = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
     const fs::path out = temp.path() / "findings.txt";

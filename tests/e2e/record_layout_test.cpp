@@ -187,14 +187,7 @@ TEST_P(record_layout_run, a_board_of_both_layouts_is_refused_before_anything_is_
         {"a .DIR of 146-byte records with dates", false,
          [](bytes& dir) {
              // Its own records, each cut to 146 bytes with an 8-character date.
-             bytes short_dir;
-             for (std::size_t at = 0; at + 148 <= dir.size(); at += 148) {
-                 bytes record(dir.begin() + static_cast<std::ptrdiff_t>(at),
-                              dir.begin() + static_cast<std::ptrdiff_t>(at + 146));
-                 record[sample::upload_date_offset] = 8;
-                 short_dir.insert(short_dir.end(), record.begin(), record.end());
-             }
-             dir = short_dir;
+             dir = short_date_records_of(dir);
          }},
         {"a .DIR whose last record's date holds a '.'", true,
          [](bytes& dir) {

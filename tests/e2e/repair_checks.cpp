@@ -85,6 +85,16 @@ std::string area_path(const sample::sample_bbs& bbs, const sample::sample_area& 
     return (area.own_dir ? area.area_dir : bbs.data_dir_string) + area.dir_name + extension;
 }
 
+bytes short_date_records_of(const bytes& dir) {
+    bytes short_dir;
+    for (std::size_t at = 0; at + 148 <= dir.size(); at += 148) {
+        bytes record(dir.begin() + static_cast<std::ptrdiff_t>(at), dir.begin() + static_cast<std::ptrdiff_t>(at + 146));
+        record[sample::upload_date_offset] = 8;
+        short_dir.insert(short_dir.end(), record.begin(), record.end());
+    }
+    return short_dir;
+}
+
 void put_file(sample::sample_bbs& bbs, const std::string& relative, const bytes& content) {
     write_bytes(bbs.path_of(relative), content);
     bbs.files[relative] = content;

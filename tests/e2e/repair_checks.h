@@ -37,6 +37,10 @@ inline std::string error_opening(const std::string& path) { return "Error openin
 // .DIR's base name and `extension` (".DIR", ".NEW", ".OLD").
 std::string area_path(const sample::sample_bbs& bbs, const sample::sample_area& area, const char* extension);
 
+// The whole 148-byte records of `dir` as 146-byte records of the older
+// layout: each cut to 146 bytes, with an 8-character upload date.
+sample::bytes short_date_records_of(const sample::bytes& dir);
+
 // Writes `content` into the tree at `relative` and keeps `bbs.files` in step.
 void put_file(sample::sample_bbs& bbs, const std::string& relative, const sample::bytes& content);
 
