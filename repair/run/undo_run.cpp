@@ -64,8 +64,7 @@ void refuse_unless_possible(const undo_assessment& assessment) {
     switch (assessment.verdict) {
         case undo_verdict::possible: return;
         case undo_verdict::nothing_to_undo:
-            screen::show_message(nothing_to_undo_text,
-                                 screen::message_show, 0);
+            screen::show_message(nothing_to_undo_text, screen::message_show, 0);
             break;
         case undo_verdict::no_backup:
             format_message(line, backup_missing_format, assessment.file.text);
