@@ -29,16 +29,24 @@ TEST_F(failure_causes, each_errno_of_a_failed_open_is_translated_once) {
         int error;
         failure_cause cause;
     };
+    // Every entry of the table, each with the cause it must give, and one
+    // errno that the table does not know. Some names share a number on some
+    // hosts (EAGAIN and EWOULDBLOCK, ENOTSUP and EOPNOTSUPP on Linux).
     const errno_case cases[] = {
-        {EWOULDBLOCK, failure_cause::in_use},          {ENOENT, failure_cause::not_found},
+        {EWOULDBLOCK, failure_cause::in_use},          {EAGAIN, failure_cause::in_use},
+        {EBUSY, failure_cause::in_use},                {ETXTBSY, failure_cause::in_use},
+        {ENOENT, failure_cause::not_found},            {ENXIO, failure_cause::not_found},
         {EACCES, failure_cause::access_denied},        {EPERM, failure_cause::access_denied},
         {EROFS, failure_cause::read_only_disk},        {ENOSPC, failure_cause::disk_full},
         {EDQUOT, failure_cause::disk_full},            {EFBIG, failure_cause::too_large},
-        {EIO, failure_cause::device_error},            {EISDIR, failure_cause::is_directory},
+        {EOVERFLOW, failure_cause::too_large},         {EIO, failure_cause::device_error},
+        {ESTALE, failure_cause::device_error},         {EISDIR, failure_cause::is_directory},
         {ENOTDIR, failure_cause::not_directory},       {ENAMETOOLONG, failure_cause::name_too_long},
-        {EMFILE, failure_cause::too_many_open},        {ENOMEM, failure_cause::out_of_memory},
-        {EEXIST, failure_cause::exists},               {ENOLCK, failure_cause::not_supported},
-        {EXDEV, failure_cause::unknown},
+        {EMFILE, failure_cause::too_many_open},        {ENFILE, failure_cause::too_many_open},
+        {ENOMEM, failure_cause::out_of_memory},        {EEXIST, failure_cause::exists},
+        {ENOTEMPTY, failure_cause::exists},            {ENOLCK, failure_cause::not_supported},
+        {EOPNOTSUPP, failure_cause::not_supported},    {ENOTSUP, failure_cause::not_supported},
+        {ENOSYS, failure_cause::not_supported},        {EXDEV, failure_cause::unknown},
     };
     write_file("FILE", "x");
     for (const errno_case& c : cases) {
