@@ -39,6 +39,9 @@ constexpr const char usage[] =
     "  --area-folder F           folder of the own-directory areas inside DIR (default AREAS)\n"
     "  --own-dir-areas N         areas whose .DIR lies in their own folder (default 2,\n"
     "                            fewer with fewer areas)\n"
+    "  --area-folders PATTERN    where each area's .DIR lies, in FBASES.DAT order: '.' the\n"
+    "                            data folder, a letter a folder of its own shared by every\n"
+    "                            area with that letter (sets --areas and --own-dir-areas)\n"
     "  --empty-areas N           areas with an empty .DIR (default 1, none with one area)\n"
     "  --orphans N               blocks that no record points to (default 40)\n"
     "  --described-percent N     share of the records that point to a block, 0 to 100\n"
@@ -128,6 +131,8 @@ int main(int argc, char** argv) {
             options.area_folder = value();
         } else if (option == "--own-dir-areas") {
             options.own_dir_areas = small_number(argv[i], value());
+        } else if (option == "--area-folders") {
+            options.area_folders = value();
         } else if (option == "--empty-areas") {
             options.empty_areas = small_number(argv[i], value());
         } else if (option == "--orphans") {

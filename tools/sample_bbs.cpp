@@ -4,9 +4,11 @@
 #include "tools/sample_bbs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <system_error>
@@ -54,6 +56,7 @@ struct area_plan {
     std::string title;
     bool empty = false;
     bool own_dir = false;
+    std::string own_folder;  // the folder of an own-directory area
     bool partial_record = false;
     int records = 0;
 };
@@ -74,11 +77,27 @@ std::vector<int> all_indices(int count) {
     return indices;
 }
 
+// The folder of each own-directory area: its own, or the one that the areas
+// with its letter in `area_folders` share, named after the first of them.
+void name_own_folders(std::vector<area_plan>& areas, const std::string& area_folders) {
+    std::map<char, std::string> shared;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        area_plan& area = areas[i];
+        if (!area.own_dir) continue;
+        area.own_folder =
+            area_folders.empty() ? area.dir_name : shared.try_emplace(area_folders[i], area.dir_name).first->second;
+    }
+}
+
 std::vector<area_plan> plan_areas(sample_random& random, const sample_options& options) {
     const int area_count = options.areas;
     std::vector<bool> empty(static_cast<std::size_t>(area_count)), own(empty), partial(empty);
     mark_random(random, empty, *options.empty_areas, all_indices(area_count));
-    mark_random(random, own, *options.own_dir_areas, all_indices(area_count));
+    if (options.area_folders.empty()) {
+        mark_random(random, own, *options.own_dir_areas, all_indices(area_count));
+    } else {
+        for (std::size_t i = 0; i < own.size(); ++i) own[i] = options.area_folders[i] != '.';
+    }
 
     std::vector<int> filled;
     for (int i = 0; i < area_count; ++i)
@@ -99,6 +118,7 @@ std::vector<area_plan> plan_areas(sample_random& random, const sample_options& o
         area.own_dir = own[static_cast<std::size_t>(i)];
         area.partial_record = partial[static_cast<std::size_t>(i)];
     }
+    name_own_folders(areas, options.area_folders);
 
     // Every non-empty area gets one record; the rest go by uneven weights,
     // so some areas are large and some small, as on a real BBS.
@@ -249,6 +269,11 @@ int scrambled_serial(int serial, int digits, std::uint64_t offset) {
 
 // The options with every unset count given its value for this BBS.
 sample_options settled(sample_options options) {
+    if (!options.area_folders.empty()) {
+        options.areas = static_cast<int>(options.area_folders.size());
+        const auto in_data_folder = std::count(options.area_folders.begin(), options.area_folders.end(), '.');
+        options.own_dir_areas = options.areas - static_cast<int>(in_data_folder);
+    }
     if (!options.own_dir_areas) options.own_dir_areas = std::min(options.areas, 2);
     if (!options.empty_areas) options.empty_areas = std::min(std::max(options.areas - 1, 0), 1);
     return options;
@@ -260,6 +285,9 @@ void check_options(const sample_options& options) {
     require(options.files >= 0, "--files must not be negative");
     require(*options.own_dir_areas >= 0 && *options.own_dir_areas <= options.areas,
             "--own-dir-areas must lie between 0 and --areas");
+    require(std::all_of(options.area_folders.begin(), options.area_folders.end(),
+                        [](char c) { return c == '.' || std::isalpha(static_cast<unsigned char>(c)); }),
+            "--area-folders holds '.' and letters only");
     require(*options.empty_areas >= 0 && *options.empty_areas <= options.areas,
             "--empty-areas must lie between 0 and --areas");
     require(options.orphans >= 0, "--orphans must not be negative");
@@ -381,10 +409,10 @@ sample_bbs generate(const sample_options& asked) {
         sample_area area;
         area.dir_name = plan.dir_name;
         area.own_dir = plan.own_dir;
-        area.area_dir = plan.own_dir ? area_root + plan.dir_name + area_separator : "C:\\RG\\FILES\\" + plan.dir_name + "\\";
+        area.area_dir = plan.own_dir ? area_root + plan.own_folder + area_separator : "C:\\RG\\FILES\\" + plan.dir_name + "\\";
         require(area.area_dir.size() <= max_area_dir_length,
                 "the area directory \"" + area.area_dir + "\" is longer than 108 characters");
-        area.folder = plan.own_dir ? join(options.area_folder, plan.dir_name) : options.data_folder;
+        area.folder = plan.own_dir ? join(options.area_folder, plan.own_folder) : options.data_folder;
         area.dir_file = join(area.folder, plan.dir_name + ".DIR");
         area.old_file = join(area.folder, plan.dir_name + ".OLD");
         area.records = plan.records;

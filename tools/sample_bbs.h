@@ -63,6 +63,12 @@ struct sample_options {
     // Areas whose .DIR lies in their own folder. Unset: 2, fewer on a
     // smaller BBS.
     std::optional<int> own_dir_areas;
+    // Where each area's .DIR lies, one character an area in FBASES.DAT
+    // order: '.' the data folder, a letter a folder of its own that every
+    // area with that letter shares (named after the first of them). Set, it
+    // gives the number of areas and own-directory areas; empty, the
+    // own-directory areas are picked at random, a folder each.
+    std::string area_folders;
     // Areas with an empty .DIR. Unset: 1, none when there is only one area.
     std::optional<int> empty_areas;
     int orphans = 40;       // blocks no record points to (a few zero-filled)
