@@ -47,9 +47,10 @@ void delete_before_commit(journal_file& journal, journal_kind kind, path_buffer 
             if (platform::file_access(path, platform::access_exists) != 0) return;
             platform::delete_file(path);
             if (platform::file_access(path, platform::access_exists) == 0) refuse_naming(refusal, path);
-            if (!sync_directory_once(syncs, entry)) fail_writing(path);
+            note_directory_change(syncs, entry, path);
         },
         kind);
+    if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_writing(failed.text);
 }
 
 void report_not_restored(const journal_entry& entry) {
@@ -58,19 +59,24 @@ void report_not_restored(const journal_entry& entry) {
     screen::show_message(reason.text, screen::message_show, 0);
 }
 
+bool sync_changed_directories_or_report(directory_syncs& syncs) {
+    path_buffer failed;
+    if (sync_changed_directories(syncs, failed)) return true;
+    path_buffer reason;
+    format_message(reason, "Cannot write the directory of \"%s\" to disk.", failed.text);
+    screen::show_message(reason.text, screen::message_show, 0);
+    return false;
+}
+
 void finish_swap(journal_file& journal, const char* data_dir, journal_kind kind) {
     directory_syncs syncs;
     for_each_swap_entry(
-        journal, read_committed_entry,
-        [&syncs](const journal_entry& entry, std::int32_t) {
-            if (sync_directory_once(syncs, entry)) return;
-            path_buffer reason;
-            format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
-            screen::show_message(reason.text, screen::message_show, 0);
-            screen::show_message("The files were replaced, but a power cut could still undo it.",
-                                 screen::message_show_and_end, exit_failed);
-        },
+        journal, read_committed_entry, [&syncs](const journal_entry& entry, std::int32_t) { note_directory_change(syncs, entry); },
         kind);
+    if (!sync_changed_directories_or_report(syncs)) {
+        screen::show_message("The files were replaced, but a power cut could still undo it.",
+                             screen::message_show_and_end, exit_failed);
+    }
     journal_close(journal);
     if (!journal_remove(data_dir)) {
         screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "repair/journal/swap_journal.h"
+#include "repair/swap/directory_syncs.h"
 
 namespace repair {
 
@@ -41,6 +42,10 @@ void delete_before_commit(journal_file& journal, journal_kind kind, path_buffer 
 
 // "Could not put back" the entry's live file, in the message area.
 void report_not_restored(const journal_entry& entry);
+
+// Syncs every directory changed since its last sync; where one fails,
+// "Cannot write the directory of ... to disk." in the message area, and false.
+bool sync_changed_directories_or_report(directory_syncs& syncs);
 
 // The renames are only safe from a power cut once their directories are on
 // stable storage: syncs the directory of each entry of `kind`, then deletes

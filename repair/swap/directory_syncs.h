@@ -1,21 +1,38 @@
-// The directories of the swap's files written out to stable storage, each
-// once where consecutive journal entries share it: by the swap, and by the
-// finishing of an interrupted swap.
+// The directories in which the swap made, moved or deleted a name since each
+// one was last synced. A directory's sync covers only the changes made in it
+// before that sync, so every step whose safety rests on earlier changes
+// being on stable storage (the journal's commit, its removal) first syncs
+// each directory in the set, once however many changes it holds.
+//
+// On Windows the same calls hold: a rename made with MOVEFILE_WRITE_THROUGH
+// is on disk when it returns, and sync_directory_of flushes the directory
+// where its file system allows it (NTFS does), which carries the deletes
+// too; a file system that refuses the flush has nothing more to force.
 #pragma once
 
-#include "platform/file_services.h"
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "repair/formats/text_buffer.h"
 #include "repair/journal/swap_journal.h"
 
 namespace repair {
 
-// Syncs each directory once where consecutive entries share it.
 struct directory_syncs {
-    bool any = false;
-    platform::file_stamp last;  // device and inode of the directory synced last
+    // By device and inode: the file to sync the directory by, and to name
+    // should that fail.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, path_buffer> changed;
 };
 
-// Forces the directory holding the entry's live file to stable storage,
-// unless it is the one synced just before. False when the sync fails.
-bool sync_directory_once(directory_syncs& syncs, const journal_entry& entry);
+// Notes a change in the directory holding the entry's live file; `named` is
+// a file in it, the one to name should the sync fail (the live file when
+// none is given).
+void note_directory_change(directory_syncs& syncs, const journal_entry& entry, const char* named = nullptr);
+
+// Syncs every directory noted since its last sync, each once, and forgets
+// it. False when a sync fails: `failed` then holds the file noted with that
+// directory, which stays noted.
+bool sync_changed_directories(directory_syncs& syncs, path_buffer& failed);
 
 }  // namespace repair

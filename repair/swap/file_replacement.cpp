@@ -56,8 +56,9 @@ void sync_new_files(run_state& run) {
                 refuse_naming("Missing: \"%s\"", entry.fresh.text);
             fail_writing(entry.fresh.text);
         }
-        if (!sync_directory_once(syncs, entry)) fail_writing(entry.fresh.text);
+        note_directory_change(syncs, entry, entry.fresh.text);
     });
+    if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_writing(failed.text);
     if (watch.handle < 0) {
         journal_sync(journal);
         return;
@@ -99,9 +100,10 @@ void check_before_swap(journal_file& journal) {
 // the next run finishes the swap forward from it.
 void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
     bool all_back = true;
-    bool all_on_disk = true;
+    directory_syncs syncs;
     const std::int32_t last = failed_half_done ? failed : failed - 1;
     for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
+        note_directory_change(syncs, entry);
         const bool whole = i != failed;
         if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
             report_not_restored(entry);
@@ -112,13 +114,8 @@ void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_don
             report_not_restored(entry);
             all_back = false;
         }
-        if (platform::sync_directory_of(entry.live.text) != 0 && all_on_disk) {
-            path_buffer reason;
-            format_message(reason, "Cannot write the directory of \"%s\" to disk.", entry.live.text);
-            screen::show_message(reason.text, screen::message_show, 0);
-            all_on_disk = false;
-        }
     });
+    const bool all_on_disk = sync_changed_directories_or_report(syncs);
     if (all_back && all_on_disk) {
         journal_close(journal);
         if (journal_remove(data_dir)) {

@@ -93,8 +93,8 @@ void check_journal(journal_file& journal, const char* data_dir) {
     });
 }
 
-[[noreturn]] void fail_rename(const journal_entry& entry) {
-    end_run_saying("Unable to rename \"%s\" while finishing the swap.", entry.live.text, journal_stays);
+[[noreturn]] void fail_rename(const char* live) {
+    end_run_saying("Unable to rename \"%s\" while finishing the swap.", live, journal_stays);
 }
 
 // Every entry was read once already; renames may have been made since, so
@@ -107,29 +107,36 @@ void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry
 }
 
 // An undo's pair goes forward from the steps it made.
-void finish_undo_pair(const journal_entry& entry, directory_syncs& syncs) {
+void finish_undo_pair(const journal_entry& entry) {
     const int made = undo_steps_made(entry);
-    if (made == undo_state_unknown || undo_steps_forward(entry, made) != undo_steps ||
-        !sync_directory_once(syncs, entry))
-        fail_rename(entry);
+    if (made == undo_state_unknown || undo_steps_forward(entry, made) != undo_steps) fail_rename(entry.live.text);
 }
 
+void finish_repair_pair(const journal_entry& entry) {
+    const pair_state state = state_of(entry);
+    if (state == pair_state::not_begun) {
+        show_swap_paths(entry.live.text, entry.backup.text);
+        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) fail_rename(entry.live.text);
+    }
+    if (state == pair_state::not_begun || state == pair_state::half_done) {
+        show_swap_paths(entry.fresh.text, entry.live.text);
+        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry.live.text);
+    }
+    if (state == pair_state::unknown) fail_rename(entry.live.text);
+}
+
+// Every pair goes forward, and then every pair's directory is synced: the
+// interrupted run's renames as well as this run's, since a pair found done
+// may have been renamed by a run that died before its syncs.
 void finish_pairs(journal_file& journal) {
     directory_syncs syncs;
     for_each_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
-        if (entry.kind == journal_kind::undo_swap) finish_undo_pair(entry, syncs);
-        if (entry.kind != journal_kind::swap) return;
-        const pair_state state = state_of(entry);
-        if (state == pair_state::not_begun) {
-            show_swap_paths(entry.live.text, entry.backup.text);
-            if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) fail_rename(entry);
-        }
-        if (state == pair_state::not_begun || state == pair_state::half_done) {
-            show_swap_paths(entry.fresh.text, entry.live.text);
-            if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry);
-        }
-        if (state == pair_state::unknown || !sync_directory_once(syncs, entry)) fail_rename(entry);
+        if (entry.kind == journal_kind::check_only) return;
+        if (entry.kind == journal_kind::undo_swap) finish_undo_pair(entry);
+        if (entry.kind == journal_kind::swap) finish_repair_pair(entry);
+        note_directory_change(syncs, entry);
     });
+    if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_rename(failed.text);
 }
 
 }  // namespace

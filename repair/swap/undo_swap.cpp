@@ -40,17 +40,18 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
     format_message(reason, "Unable to swap \"%s\" with its backup.", failed_entry.live.text);
     screen::show_message(reason.text, screen::message_show, 0);
     bool all_back = true;
-    bool all_on_disk = true;
+    directory_syncs syncs;
     const auto back = [&](const journal_entry& entry, std::int32_t i) {
+        note_directory_change(syncs, entry);
         if (!undo_steps_back(entry, i == failed ? made : undo_steps)) {
             report_not_restored(entry);
             all_back = false;
         }
-        if (platform::sync_directory_of(entry.live.text) != 0) all_on_disk = false;
     };
     back(failed_entry, failed);
     if (failed > 0)
         for_each_swap_entry_back_from(run.journal, failed - 1, read_committed_entry, back, journal_kind::undo_swap);
+    const bool all_on_disk = sync_changed_directories_or_report(syncs);
     if (all_back && all_on_disk) {
         journal_close(run.journal);
         if (journal_remove(run.data_dir)) end_before_replacing("The files stand as before the undo.");
