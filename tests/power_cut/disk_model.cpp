@@ -79,13 +79,14 @@ std::vector<std::size_t> reach_of(const std::vector<State>& states, const cut_ch
 
 }  // namespace
 
-disk_model::disk_model(const std::string& root) { read_folder(root); }
+disk_model::disk_model(const std::string& root) { read_folder(root, ""); }
 
-int disk_model::read_folder(const std::string& path) {
+int disk_model::read_folder(const std::string& path, const std::string& below) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) fail("cannot stat", path);
     const int number = static_cast<int>(folders_.size());
     folders_.emplace_back();
+    folders_.back().path = below;
     folder_numbers_[identity_of(info)] = number;
 
     DIR* listing = ::opendir(path.c_str());
@@ -100,7 +101,7 @@ int disk_model::read_folder(const std::string& path) {
         const std::string full = path + "/" + name;
         if (::lstat(full.c_str(), &info) != 0) fail("cannot stat", full);
         if (S_ISDIR(info.st_mode)) {
-            const int child = read_folder(full);
+            const int child = read_folder(full, below.empty() ? name : below + "/" + name);
             folders_[static_cast<std::size_t>(number)].start[name] = {true, child};
         } else if (S_ISREG(info.st_mode)) {
             // A second name of a file already read is the same file.
@@ -151,6 +152,13 @@ void disk_model::names_changed(const std::vector<name_change>& changes) {
     std::map<int, std::vector<std::pair<std::string, std::optional<int>>>> by_folder;
     for (const name_change& change : changes) by_folder[change.folder].emplace_back(change.name, change.file);
     for (auto& [folder, list] : by_folder) folders_.at(static_cast<std::size_t>(folder)).changes.push_back(std::move(list));
+}
+
+std::vector<std::string> disk_model::folders_not_synced() const {
+    std::vector<std::string> paths;
+    for (const folder_state& state : folders_)
+        if (state.synced < state.changes.size()) paths.push_back(state.path);
+    return paths;
 }
 
 void disk_model::file_synced(int file) {

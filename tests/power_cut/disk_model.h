@@ -80,6 +80,10 @@ public:
     // together (a rename within a folder is atomic).
     void names_changed(const std::vector<name_change>& changes);
 
+    // The folders (as paths below the tree, "" for its root) holding a name
+    // made, moved or removed since their last sync.
+    std::vector<std::string> folders_not_synced() const;
+
     void file_synced(int file);
     void folder_synced(int folder);
     void all_synced();
@@ -105,12 +109,13 @@ private:
     };
     using entries = std::map<std::string, entry>;
     struct folder_state {
+        std::string path;  // below the tree
         entries start;
         std::vector<std::vector<std::pair<std::string, std::optional<int>>>> changes;
         std::size_t synced = 0;
     };
 
-    int read_folder(const std::string& path);
+    int read_folder(const std::string& path, const std::string& below);
     bytes content_of(const file_state& file, std::size_t changes) const;
     entries entries_of(const folder_state& folder, std::size_t changes) const;
     void write_folder(int folder, const std::string& out, const std::vector<std::size_t>& folder_reach,

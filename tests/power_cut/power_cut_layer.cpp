@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include "platform/posix/syscalls.h"
@@ -29,6 +30,7 @@ syscall_table inner{};  // the entries the layer passes calls on to
 long events = 0;
 bool cut_made = false;
 std::FILE* log_file = nullptr;
+std::FILE* unsynced_file = nullptr;
 
 // A descriptor the program opened on something of the tree.
 struct opened {
@@ -99,6 +101,21 @@ void event(const char* kind, const std::string& what) {
 
 void cut_at_the_end() {
     if (!cut_made && settings.cut_at > events) cut_now();
+}
+
+// The swap journal's final name, as the program spells it.
+bool names_journal(const char* path) {
+    const char* name = std::strrchr(path, '/');
+    return strcasecmp(name != nullptr ? name + 1 : path, "veltrask.jnl") == 0;
+}
+
+// The journal's commit and its removal each rely on every name change made
+// before them being on disk: logs each folder whose changes are not synced.
+void check_folders_synced(const std::string& what) {
+    if (unsynced_file == nullptr) return;
+    for (const std::string& folder : model->folders_not_synced())
+        std::fprintf(unsynced_file, "%ld %s: %s\n", events, what.c_str(), folder.empty() ? "." : folder.c_str());
+    std::fflush(unsynced_file);
 }
 
 const opened* tree_descriptor(int fd) {
@@ -191,6 +208,7 @@ int layer_rename(const char* from, const char* to, unsigned flags) {
         give_up(std::string("a rename the model cannot follow: ") + from + " -> " + to);
     if (!file) return inner.rename(from, to, flags);
     event("rename", std::string(from) + " -> " + to);
+    if (names_journal(to)) check_folders_synced(std::string("rename ") + from + " -> " + to);
     const int result = inner.rename(from, to, flags);
     if (result == 0)
         model->names_changed({{source->folder, source->name, std::nullopt}, {target->folder, target->name, *file}});
@@ -215,6 +233,7 @@ int layer_unlink(const char* path) {
     const std::optional<place> where = place_of(path);
     if (!where) return inner.unlink(path);
     event("unlink", path);
+    if (names_journal(path)) check_folders_synced(std::string("unlink ") + path);
     const int result = inner.unlink(path);
     if (result == 0) model->names_changed({{where->folder, where->name, std::nullopt}});
     return result;
@@ -238,6 +257,7 @@ layer_settings settings_from_environment() {
     if (*variable("VELTRASK_POWER_CUT_SEED") != '\0')
         read.seed = std::strtoull(variable("VELTRASK_POWER_CUT_SEED"), nullptr, 10);
     read.dropped = variable("VELTRASK_POWER_CUT_DROP");
+    read.unsynced = variable("VELTRASK_POWER_CUT_UNSYNCED");
     return read;
 }
 
@@ -255,6 +275,10 @@ void install_layer(const layer_settings& chosen) {
     if (!settings.log.empty()) {
         log_file = std::fopen(settings.log.c_str(), "w");
         if (log_file == nullptr) give_up("cannot write " + settings.log);
+    }
+    if (!settings.unsynced.empty()) {
+        unsynced_file = std::fopen(settings.unsynced.c_str(), "a");
+        if (unsynced_file == nullptr) give_up("cannot write " + settings.unsynced);
     }
     std::atexit(cut_at_the_end);
     syscall_table& table = syscalls();

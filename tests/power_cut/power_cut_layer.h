@@ -23,6 +23,10 @@
 //                             "mixed1", "mixed2", ...
 //   VELTRASK_POWER_CUT_MIXES  how many random mixes (default 2)
 //   VELTRASK_POWER_CUT_SEED   the first mix's seed (default 1)
+//   VELTRASK_POWER_CUT_UNSYNCED  a file to log, one a line, each folder that
+//                             still holds an unsynced name change as the
+//                             swap journal is committed or deleted
+//                             ("12 rename ...: DATA/AREAS/UTILS")
 //   VELTRASK_POWER_CUT_DROP   "syncfs", "folder" or "file": syncs of that kind
 //                             are made but the model forgets them, to show
 //                             that a missing sync is found
@@ -43,6 +47,7 @@ struct layer_settings {
     int mixes = 2;
     std::uint64_t seed = 1;
     std::string dropped;  // "", "syncfs", "folder", "file"
+    std::string unsynced;  // where to log folders left unsynced at the journal's commit and removal
 };
 
 // The settings from the environment; an empty root when the layer is off.

@@ -85,6 +85,7 @@ std::vector<long> cut_points(const std::vector<run_event>& events, int writes_pe
 
 power_cut_session::power_cut_session(const sample::sample_options& options)
     : bbs_(e2e::make_sample(temp_.path() / "bbs", options)), expectation_(sample::expect_repair(bbs_)) {
+    base_.emplace(bbs_, temp_.path() / "base");
     start_.emplace(bbs_, temp_.path() / "start");
 }
 
@@ -99,22 +100,43 @@ e2e::pty_result power_cut_session::run_layered(const cut_build& build,
 std::vector<run_event> power_cut_session::trace(const cut_build& build) {
     start_->restore();
     const fs::path log = temp_.path() / "events.log";
-    const e2e::pty_result result = run_layered(build, {"VELTRASK_POWER_CUT_LOG=" + log.string()});
+    const fs::path unsynced = temp_.path() / "unsynced.log";
+    fs::remove(unsynced);
+    const e2e::pty_result result = run_layered(
+        build, {"VELTRASK_POWER_CUT_LOG=" + log.string(), "VELTRASK_POWER_CUT_UNSYNCED=" + unsynced.string()});
     EXPECT_TRUE(result.exited && result.exit_code == 0)
         << "traced run: " << result.describe() << "\n" << e2e::screen_dump(*e2e::screen_after(result));
+    std::ifstream folders(unsynced);
+    for (std::string line; std::getline(folders, line);)
+        ADD_FAILURE() << build.name << " build: a folder not synced as the swap journal is committed or deleted, "
+                      << "before event " << line;
     return read_events(log);
+}
+
+void power_cut_session::leave_killed_repair(const cut_build& build) {
+    const std::vector<std::string> kept = arguments_;
+    arguments_.clear();
+    // Killed as it starts to sync its new files: all written, nothing deleted.
+    long first_sync = 0;
+    for (const run_event& event : trace(build))
+        if (first_sync == 0 && (event.kind == "syncfs" || event.kind == "fsync")) first_sync = event.number;
+    ASSERT_GT(first_sync, 0) << "the repair synced nothing";
+    start_from_cut(build, first_sync);
+    arguments_ = kept;
+    base_.emplace(bbs_, temp_.path() / "base");
 }
 
 void power_cut_session::undo_after_repair() {
     start_->restore();
     e2e::repair_before_undo(bbs_);
+    base_.emplace(bbs_, temp_.path() / "base");
     start_.emplace(bbs_, temp_.path() / "start");
     arguments_ = {"--undo"};
     undo_.emplace(bbs_, expectation_);
 }
 
 void power_cut_session::start_from_cut(const cut_build& build, long event) {
-    start_->restore();
+    base_->restore();
     const fs::path out = temp_.path() / "cut";
     fs::remove_all(out);
     const e2e::pty_result result = run_layered(

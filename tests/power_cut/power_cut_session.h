@@ -70,7 +70,8 @@ public:
     const sample::sample_bbs& bbs() const { return bbs_; }
 
     // Runs the layered build from the start tree, logging its events; a
-    // complete run is expected.
+    // complete run is expected, and one that leaves no folder unsynced as
+    // its swap journal is committed or deleted.
     std::vector<run_event> trace(const cut_build& build);
 
     // From here on the runs cut are undos: the start tree is repaired (by
@@ -78,8 +79,14 @@ public:
     // cut leaves must be brought by the next runs to the undone tree.
     void undo_after_repair();
 
-    // Makes the start tree what a run cut at `event` leaves when everything
-    // it wrote reached the disk (what a killed run leaves).
+    // Puts a repair killed before its journal's commit, with its new files
+    // written and nothing deleted, on the start tree: its new files and its
+    // draft stay beside the board. The result is the base tree from here on.
+    void leave_killed_repair(const cut_build& build);
+
+    // Makes the start tree what a run from the base tree (the start tree
+    // before any start_from_cut), cut at `event`, leaves when everything it
+    // wrote reached the disk (what a killed run leaves).
     void start_from_cut(const cut_build& build, long event);
 
     // Cuts a run from the start tree at each of `points`, checks every
@@ -95,6 +102,7 @@ private:
     e2e::temp_dir temp_;
     sample::sample_bbs bbs_;
     sample::repair_expectation expectation_;
+    std::optional<e2e::pristine_copy> base_;
     std::optional<e2e::pristine_copy> start_;
     e2e::run_recovery recovery_{bbs_, expectation_};
     std::optional<e2e::undo_recovery> undo_;  // set for undos

@@ -146,6 +146,92 @@ INSTANTIATE_TEST_SUITE_P(
                first_cut_names[static_cast<int>(std::get<1>(info.param))];
     });
 
+// Boards with an earlier run's backups where areas keep their .DIRs in one
+// folder of their own, two or three of them (consecutive in FBASES.DAT, and
+// the last ones of the folder), taking turns with areas in the data folder.
+sample::sample_options shared_folder_bbs(int sharing) {
+    sample::sample_options options;
+    options.area_folders = sharing == 2 ? ".AA.B" : ".A.AA.B";
+    options.empty_areas = 0;
+    options.files = 10 * static_cast<int>(options.area_folders.size());
+    options.orphans = 6;
+    options.stale_backups = true;
+    options.seed = 24;
+    return options;
+}
+
+// The events before which a kill leaves a committed journal: from the one
+// after the journal's commit to its deletion.
+std::vector<long> committed_window(const std::vector<run_event>& events) {
+    long commit = 0;
+    long removal = 0;
+    for (const run_event& event : events) {
+        if (event.kind == "rename" && event.what.ends_with("veltrask.jnl") && commit == 0) commit = event.number;
+        if (event.kind == "unlink" && event.what.ends_with("veltrask.jnl")) removal = event.number;
+    }
+    std::vector<long> window;
+    for (long event = commit + 1; commit > 0 && event <= removal; ++event) window.push_back(event);
+    return window;
+}
+
+enum class cut_run { repair, undo };
+
+struct shared_folder_case {
+    int build;
+    int sharing;
+    cut_run run;
+    bool finishing;  // the runs that finish the run killed at each point, rather than the run itself
+};
+
+std::string shared_folder_name(const ::testing::TestParamInfo<shared_folder_case>& info) {
+    const shared_folder_case& c = info.param;
+    return std::string(cut_builds[c.build].name) + "_" + std::to_string(c.sharing) + "_in_a_folder_" +
+           (c.run == cut_run::repair ? "repair" : "undo") + (c.finishing ? "_finishing" : "");
+}
+
+class cut_on_shared_folders : public ::testing::TestWithParam<shared_folder_case> {};
+
+// The run starts beside a repair killed before its commit, whose new files
+// and draft are there too; an undo starts from the repaired board. Either
+// the run is cut at every point, or it is killed at every point where it
+// leaves a journal and each run that finishes it is cut at every point.
+TEST_P(cut_on_shared_folders, leaves_trees_that_the_next_runs_bring_to_the_expected_one) {
+    const shared_folder_case& c = GetParam();
+    const cut_build& build = cut_builds[c.build];
+    power_cut_session session(shared_folder_bbs(c.sharing));
+    if (c.run == cut_run::undo) session.undo_after_repair();
+    session.leave_killed_repair(build);
+    const std::vector<run_event> events = session.trace(build);
+    ASSERT_FALSE(events.empty());
+    cut_tally tally;
+    if (!c.finishing) {
+        session.cut_and_check(build, events, cut_points(events, writes_per_file), {}, tally);
+    } else {
+        const std::vector<long> kills = committed_window(events);
+        ASSERT_FALSE(kills.empty());
+        for (const long kill : kills) {
+            session.start_from_cut(build, kill);
+            const std::vector<run_event> finishing = session.trace(build);
+            session.cut_and_check(build, finishing, cut_points(finishing, writes_per_file), {}, tally);
+            if (tally.lost > 0) break;
+        }
+    }
+    report(shared_folder_name({c, 0}) + ", " + std::to_string(events.size()) + " events", tally);
+    expect_nothing_lost(tally);
+}
+
+std::vector<shared_folder_case> shared_folder_cases() {
+    std::vector<shared_folder_case> cases;
+    for (const int build : {0, 1})
+        for (const int sharing : {2, 3})
+            for (const cut_run run : {cut_run::repair, cut_run::undo})
+                for (const bool finishing : {false, true}) cases.push_back({build, sharing, run, finishing});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(power_cut, cut_on_shared_folders, ::testing::ValuesIn(shared_folder_cases()),
+                         shared_folder_name);
+
 class cut_with_a_sync_left_out : public ::testing::TestWithParam<std::string> {};
 
 // A loss that is lost data, not a refusal to go on: a file missing or
