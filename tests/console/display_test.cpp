@@ -1,7 +1,8 @@
 // The display at program end, in a child process: on a pseudo-terminal the
 // final frame and the restore, also after SIGTERM; with no controlling
-// terminal the screen as plain text on standard error. Standard output gets
-// nothing either way.
+// terminal, or a TERM that cannot be drawn on (dumb, empty or unset), the
+// screen as plain text on standard error. Standard output gets nothing
+// either way.
 #include "platform/console/display.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ void draw_sample_screen() {
     console::conio_gotoxy(1, 12);
 }
 
+// The sample screen as plain text: its rows down to the last non-blank one.
+const std::string sample_screen_record = "VELTRASK \u2219 D\n" + std::string(9, '\n') + "Error opening \"X\".\n";
+
 std::string read_all(int fd) {
     std::string bytes;
     char buffer[4096];
@@ -55,15 +59,22 @@ int exit_status_of(pid_t child) {
 struct terminal_run {
     std::string terminal;  // everything the child sent to its terminal
     std::string output;    // its standard output
+    std::string errors;    // its standard error
     int exit_status;
 };
 
 // Runs `body` in a child whose controlling terminal is a fresh 80 x 25
-// pseudo-terminal; its standard output goes to a pipe instead.
+// pseudo-terminal of type xterm, whatever TERM the tests run with; its
+// standard output and standard error go to pipes instead.
 template <typename Body>
 terminal_run run_on_terminal(Body body) {
-    int output[2];
-    if (pipe(output) != 0) return {"", "", -1};
+    int output[2], errors[2];
+    if (pipe(output) != 0) return {"", "", "", -1};
+    if (pipe(errors) != 0) {
+        close(output[0]);
+        close(output[1]);
+        return {"", "", "", -1};
+    }
     int master = -1;
     winsize size{};
     size.ws_row = 25;
@@ -71,20 +82,24 @@ terminal_run run_on_terminal(Body body) {
     const pid_t child = forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
+        dup2(errors[1], STDERR_FILENO);
+        for (const int fd : {output[0], output[1], errors[0], errors[1]}) close(fd);
+        setenv("TERM", "xterm", 1);
         body();
         _exit(99);
     }
     close(output[1]);
-    terminal_run run{"", "", -1};
+    close(errors[1]);
+    terminal_run run{"", "", "", -1};
     if (child > 0) {
         run.terminal = read_all(master);
         close(master);
         run.output = read_all(output[0]);
+        run.errors = read_all(errors[0]);
         run.exit_status = exit_status_of(child);
     }
     close(output[0]);
+    close(errors[0]);
     return run;
 }
 
@@ -95,6 +110,7 @@ TEST(display, final_frame_on_the_terminal_leaves_the_screen_and_restores_it) {
     });
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "") << "a screen drawn leaves no record";
     ASSERT_GE(run.terminal.size(), restore.size());
     EXPECT_EQ(run.terminal.substr(run.terminal.size() - restore.size()), restore);
 
@@ -144,7 +160,27 @@ TEST(display, without_a_terminal_the_screen_goes_to_standard_error_as_text) {
 
     EXPECT_EQ(exit_status_of(child), 3);
     EXPECT_EQ(output_text, "");
-    EXPECT_EQ(error_text, "VELTRASK \u2219 D\n" + std::string(9, '\n') + "Error opening \"X\".\n");
+    EXPECT_EQ(error_text, sample_screen_record);
+}
+
+// A terminal whose type cannot take cursor or colour sequences is never
+// written to: the screen goes to standard error as where there is none.
+TEST(display, a_terminal_of_type_dumb_empty_or_unset_gets_nothing_and_the_screen_goes_to_standard_error) {
+    for (const char* type : {static_cast<const char*>(nullptr), "dumb", ""}) {
+        SCOPED_TRACE(type == nullptr ? "TERM unset" : std::string("TERM=") + type);
+        const terminal_run run = run_on_terminal([type] {
+            if (type == nullptr)
+                unsetenv("TERM");
+            else
+                setenv("TERM", type, 1);
+            draw_sample_screen();
+            platform::end_program(0);
+        });
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.terminal, "") << "nothing is drawn";
+        EXPECT_EQ(run.errors, sample_screen_record);
+    }
 }
 
 TEST(display, detached_grid_has_the_size_asked_for_and_no_terminal) {

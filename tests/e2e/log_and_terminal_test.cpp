@@ -1,12 +1,11 @@
 // What a log and a plain terminal get from a run of both builds: the final
 // screen as text on standard error, headed by the run's start in local time
 // (ISO 8601) and the version, where there is no terminal and where TERM says
-// the terminal cannot be drawn on (which then receives nothing); NO_COLOR
-// draws the screen in the terminal's own colours.
+// the terminal cannot be drawn on (dumb, empty or unset; the terminal then
+// receives nothing); NO_COLOR draws the screen in the terminal's own colours.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -32,13 +31,6 @@ sample::sample_options small_bbs() {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Sets "NAME=value" in an environment in place of any entry of that name.
-void set_variable(std::vector<std::string>& environment, const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(environment, [&](const std::string& existing) { return existing.starts_with(name); });
-    environment.push_back(entry);
-}
-
 class log_and_terminal : public ::testing::TestWithParam<veltrask_build> {
 protected:
     temp_dir temp;
@@ -52,11 +44,14 @@ TEST_P(log_and_terminal, the_record_on_standard_error_begins_with_the_start_time
         std::vector<std::string> environment;
         bool without_terminal;
         const char* offset;
+        const char* unset = nullptr;  // a variable the run goes without
     };
     const log_case cases[] = {
         {"no terminal", {"TZ=IST-5:30"}, true, "+05:30"},
         {"TERM=dumb", {"TERM=dumb", "TZ=HST10"}, false, "-10:00"},
         {"TERM empty", {"TERM=", "TZ=UTC0"}, false, "+00:00"},
+        {"TERM unset", {"TZ=NPT-5:45"}, false, "+05:45", "TERM"},
+        {"no terminal, TERM unset", {"TZ=BRT3"}, true, "-03:00", "TERM"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const log_case& c = cases[i];
@@ -65,6 +60,7 @@ TEST_P(log_and_terminal, the_record_on_standard_error_begins_with_the_start_time
         const sample::repair_expectation expectation = sample::expect_repair(bbs);
         pty_options options = veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path));
         for (const std::string& entry : c.environment) set_variable(options.environment, entry);
+        if (c.unset) unset_variable(options.environment, c.unset);
         options.stderr_route = output_route::pipe;
         if (c.without_terminal) options.before_exec = give_up_controlling_terminal;
 

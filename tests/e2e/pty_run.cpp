@@ -107,6 +107,16 @@ std::vector<std::string> base_environment() {
     return environment;
 }
 
+void set_variable(std::vector<std::string>& environment, const std::string& entry) {
+    unset_variable(environment, entry.substr(0, entry.find('=')));
+    environment.push_back(entry);
+}
+
+void unset_variable(std::vector<std::string>& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    std::erase_if(environment, [&](const std::string& existing) { return existing.starts_with(prefix); });
+}
+
 pty_result pty_run(const pty_options& options) {
     // Everything the child needs is made before fork: after it, the child
     // only makes system calls.

@@ -70,4 +70,10 @@ void give_up_controlling_terminal();
 // settings of the test's own environment. No PATH: add it when wanted.
 std::vector<std::string> base_environment();
 
+// Sets "NAME=value" in an environment in place of any entry of that name.
+void set_variable(std::vector<std::string>& environment, const std::string& entry);
+
+// Removes every entry of that name, so that the child runs without it.
+void unset_variable(std::vector<std::string>& environment, const std::string& name);
+
 }  // namespace e2e
