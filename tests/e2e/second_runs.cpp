@@ -18,12 +18,13 @@ pty_result run_check(const veltrask_build& build, const sample::sample_bbs& bbs)
 }
 
 int first_call_naming(const veltrask_build& build, const sample::sample_bbs& bbs, const fs::path& log,
-                      const std::string& syscall, const std::string& text) {
+                      const std::string& syscall, const std::string& text, const std::vector<std::string>& arguments) {
     traced_request request;
     request.build = &build;
     request.bbs = &bbs;
     request.logged = {syscall};
     request.log = log;
+    request.arguments = arguments;
     run_traced(request);
     const std::vector<std::string> calls = logged_calls(log, syscall);
     for (std::size_t i = 0; i < calls.size(); ++i)
