@@ -14,12 +14,15 @@
 // Undos of the repaired BBS are killed in the same way, at every rename,
 // delete and sync and a spread of their other calls: each leaves the BBS
 // repaired, or undone, or a journal, and the next runs bring it to exactly
-// the undone tree.
+// the undone tree; so are undos of a board whose .DIR and its backup are one
+// size and first differ past their first 4 KiB.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -32,6 +35,7 @@
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
 #include "tests/e2e/undo_checks.h"
+#include "tools/renegade_layout.h"
 
 namespace e2e {
 namespace {
@@ -57,8 +61,12 @@ bool shows(const pty_result& result, const char* text) { return row_containing(*
 // for undos, the BBS once repaired, its copy and what an undo must make of it.
 class crash_fixture {
 public:
-    explicit crash_fixture(bool undo = false)
-        : bbs_(make_sample(temp_.path() / "bbs", crash_bbs())), expectation_(sample::expect_repair(bbs_)) {
+    explicit crash_fixture(bool undo = false) : crash_fixture(undo, crash_bbs(), {}) {}
+    // A BBS of `options` that `shape` edits as soon as it is generated.
+    crash_fixture(bool undo, const sample::sample_options& options,
+                  const std::function<void(sample::sample_bbs&)>& shape)
+        : bbs_(shaped(make_sample(temp_.path() / "bbs", options), shape)),
+          expectation_(sample::expect_repair(bbs_)) {
         if (undo) {
             repair_before_undo(bbs_);
             arguments_ = {"--undo"};
@@ -67,6 +75,7 @@ public:
     }
 
     const sample::sample_bbs& bbs() const { return bbs_; }
+    const sample::repair_expectation& expectation() const { return expectation_; }
     fs::path log_path(const std::string& name) const { return temp_.path() / (name + ".log"); }
     bool journal_there() const { return recovery_.journal_there(); }
     void restore() const { pristine_->restore(); }
@@ -113,6 +122,11 @@ public:
     void expect_undone_tree() const { undo_.recover(dos_build, undo_recovery::left::undone); }
 
 private:
+    static sample::sample_bbs shaped(sample::sample_bbs bbs, const std::function<void(sample::sample_bbs&)>& shape) {
+        if (shape) shape(bbs);
+        return bbs;
+    }
+
     temp_dir temp_;
     sample::sample_bbs bbs_;
     sample::repair_expectation expectation_;
@@ -330,6 +344,80 @@ TEST(crash_killed_finishing_runs, of_an_undo_in_a_row_still_finish_it) {
     const int kills = kill_finishing_runs_in_a_row(fixture, {"renameat2", "signal=SIGKILL", 3}, undo_finished_notice);
     fixture.expect_undone_tree();
     report_kill_points("finishing runs of an undo killed in a row", kills);
+}
+
+// The small tree in three areas, one empty: the other two hold about 50
+// records each, more than the 4 KiB that the undo reads of a pair at a time.
+sample::sample_options long_areas_bbs() {
+    sample::sample_options options = small_tree_options(5);
+    options.areas = 3;
+    options.files = 100;
+    return options;
+}
+
+const sample::sample_area& longest_area(const sample::sample_bbs& bbs) {
+    return *std::max_element(bbs.areas.begin(), bbs.areas.end(), [](const auto& a, const auto& b) {
+        return a.records < b.records;
+    });
+}
+
+// The longest area's first 32 records lose their descriptions: the repair
+// keeps their desc_index, and its .DIR and the .OLD it leaves are one size
+// and first differ beyond them, past byte 4096.
+void keep_the_first_records_index(sample::sample_bbs& bbs) {
+    const sample::sample_area& area = longest_area(bbs);
+    sample::bytes dir = bbs.bytes_of(area.dir_file);
+    for (std::size_t i = 0; i < 32 && (i + 1) * sample::file_record_size <= dir.size(); ++i)
+        sample::write_le32(dir.data() + i * sample::file_record_size + sample::desc_index_offset,
+                           sample::no_description);
+    put_file(bbs, area.dir_file, dir);
+}
+
+// The pair whose two files first differ past the first 4 KiB: which of them
+// a name holds, when both names are there, only the byte at the journal's
+// content mark tells. An undo killed just after its commit, between that
+// pair's renames, or with every pair done is finished by `veltrask --undo`,
+// to exactly the board as before the repair.
+TEST(crash_killed_undo, whose_files_first_differ_past_4_kib_is_finished_by_the_next_undo) {
+    ASSERT_EQ(strace_problem(), "");
+    crash_fixture fixture(true, long_areas_bbs(), keep_the_first_records_index);
+    const sample::sample_bbs& bbs = fixture.bbs();
+    const sample::sample_area& area = longest_area(bbs);
+    const sample::bytes& repaired = fixture.expectation().tree_after.at(area.dir_file);
+    const sample::bytes& original = fixture.expectation().tree_after.at(area.old_file);
+    ASSERT_EQ(repaired.size(), original.size());
+    const auto first_difference = std::mismatch(repaired.begin(), repaired.end(), original.begin()).first;
+    ASSERT_NE(first_difference, repaired.end());
+    ASSERT_GT(first_difference - repaired.begin(), 4096);
+
+    const auto calls = fixture.count_calls(dos_build, {"renameat2", "unlink"});
+    // The pair's first rename: its .OLD to its .NEW.
+    const int pair_renames = first_call_holding(calls.at("renameat2"), "\"" + area_path(bbs, area, ".NEW") + "\"");
+    const int journal_deletion = first_call_holding(calls.at("unlink"), "veltrask.jnl");
+    ASSERT_GT(pair_renames, 1);
+    ASSERT_GT(journal_deletion, 0);
+    struct kill_point {
+        const char* name;
+        strike kill;
+    };
+    const kill_point points[] = {
+        {"just after the journal's commit", {"renameat2", "signal=SIGKILL", 2}},
+        {"after the pair's first rename", {"renameat2", "signal=SIGKILL", pair_renames + 1}},
+        {"after the pair's second rename", {"renameat2", "signal=SIGKILL", pair_renames + 2}},
+        {"with every pair done", {"unlink", "signal=SIGKILL", journal_deletion}},
+    };
+    for (const kill_point& point : points) {
+        SCOPED_TRACE(point.name);
+        fixture.restore();
+        const pty_result result = fixture.run(dos_build, point.kill);
+        EXPECT_TRUE(killed(result)) << point.kill.describe() << ": " << result.describe();
+        EXPECT_TRUE(fixture.journal_there());
+        const pty_result finishing = run_undo(dos_build, bbs);
+        EXPECT_TRUE(finishing.exited && finishing.exit_code == 0)
+            << finishing.describe() << "\n" << screen_dump(*screen_after(finishing));
+        EXPECT_TRUE(shows(finishing, undo_finished_notice)) << screen_dump(*screen_after(finishing));
+        fixture.expect_undone_tree();
+    }
 }
 
 }  // namespace

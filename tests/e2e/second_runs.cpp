@@ -18,17 +18,15 @@ pty_result run_check(const veltrask_build& build, const sample::sample_bbs& bbs)
 }
 
 int first_call_naming(const veltrask_build& build, const sample::sample_bbs& bbs, const fs::path& log,
-                      const std::string& syscall, const std::string& text) {
+                      const std::string& syscall, const std::string& text, const std::vector<std::string>& arguments) {
     traced_request request;
     request.build = &build;
     request.bbs = &bbs;
     request.logged = {syscall};
     request.log = log;
+    request.arguments = arguments;
     run_traced(request);
-    const std::vector<std::string> calls = logged_calls(log, syscall);
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        if (calls[i].find(text) != std::string::npos) return static_cast<int>(i) + 1;
-    return 0;
+    return first_call_holding(logged_calls(log, syscall), text);
 }
 
 void expect_turned_away(const pty_result& second, const sample::sample_bbs& bbs, const sample::file_tree& before,

@@ -24,11 +24,12 @@ inline constexpr char finished_notice[] = "An interrupted replacement was comple
 // A check of the board by `build`, in the tree's root.
 pty_result run_check(const veltrask_build& build, const sample::sample_bbs& bbs);
 
-// The first call of `syscall` in a whole traced run of `build` from the
-// tree as it stands whose logged line holds `text`, counted from 1; 0 when
-// there is none.
+// The first call of `syscall` in a whole traced run of `build` (with
+// `arguments`, e.g. "--undo") from the tree as it stands whose logged line
+// holds `text`, counted from 1; 0 when there is none.
 int first_call_naming(const veltrask_build& build, const sample::sample_bbs& bbs, const std::filesystem::path& log,
-                      const std::string& syscall, const std::string& text);
+                      const std::string& syscall, const std::string& text,
+                      const std::vector<std::string>& arguments = {});
 
 // A second run on the board: it ends with 5, says why, and the tree is as
 // `before` holds it.

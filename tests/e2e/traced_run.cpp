@@ -125,6 +125,12 @@ std::vector<std::string> logged_calls(const fs::path& log, const std::string& sy
     return calls;
 }
 
+int first_call_holding(const std::vector<std::string>& calls, const std::string& text) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].find(text) != std::string::npos) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 std::vector<std::string> bbs_paths(const sample::sample_bbs& bbs) {
     std::set<std::string> paths;
     auto add = [&](const std::string& path) {

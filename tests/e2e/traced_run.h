@@ -56,6 +56,10 @@ pty_result run_traced(const traced_request& request);
 // the order the run made them (a striking strike's own call included).
 std::vector<std::string> logged_calls(const std::filesystem::path& log, const std::string& syscall);
 
+// The first of `calls` (as logged_calls gives them) whose line holds `text`,
+// counted from 1; 0 when there is none.
+int first_call_holding(const std::vector<std::string>& calls, const std::string& text);
+
 // Every path the run may use for the tree's files and folders, as the run
 // names them and as the host resolves them: what strace restricts to.
 std::vector<std::string> bbs_paths(const sample::sample_bbs& bbs);

@@ -5,7 +5,7 @@
 // exit code 5, touching nothing, and the first must complete exactly. And a
 // new file that another program changes between its sync and the swap is
 // never swapped in: the run stops with 255 and nothing is replaced, nothing
-// of its own left behind.
+// of its own left behind; nor is a file that changes while an undo runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +20,7 @@
 #include "tests/e2e/stopped_run.h"
 #include "tests/e2e/traced_run.h"
 #include "tests/e2e/undo_checks.h"
+#include "tools/renegade_layout.h"
 
 namespace e2e {
 namespace {
@@ -134,6 +135,84 @@ TEST_F(two_runs, a_new_file_changed_between_its_sync_and_the_swap_is_never_swapp
         // Nothing replaced, and nothing of the run's own left: the backups of
         // the earlier run too are still there.
         expect_originals_untouched(bbs_);
+    }
+}
+
+// An upload, or any other change, that reaches the board while an undo is
+// held at its draft journal's sync (the board read, the journal written,
+// nothing renamed): the undo stops with 255, naming the changed or linked
+// file, and the board stays as the change left it, nothing renamed and the
+// draft gone.
+TEST_F(two_runs, a_file_changed_or_linked_while_an_undo_runs_is_never_swapped) {
+    ASSERT_EQ(strace_problem(), "");
+    expect_complete_run(run_repair(dos_build, bbs_), bbs_, expectation_);
+    const pristine_copy repaired(bbs_, temp_.path() / "repaired");
+    const int draft_sync = first_call_naming(dos_build, bbs_, log("count"), "fsync", "veltrask.jnd", {"--undo"});
+    ASSERT_GT(draft_sync, 0);
+    const sample::sample_area* area = nullptr;
+    for (const sample::sample_area& a : bbs_.areas)
+        if (area == nullptr && a.records > 0) area = &a;
+    ASSERT_NE(area, nullptr);
+    const std::string changed = "Changed during the run:";
+    const std::string linked = "Linked during the run:";
+    struct change_case {
+        const char* name;
+        std::string file;    // relative to the root
+        std::string shown;   // as the run names it
+        std::string reason;  // changed or linked
+        std::function<void(const fs::path&)> change;
+    };
+    const auto flip_a_byte = [](const fs::path& file) {
+        sample::bytes content = read_bytes(file);
+        content.at(content.size() / 2) ^= 0x01;
+        write_bytes(file, content);
+    };
+    const auto give_a_second_name = [](const fs::path& file) { fs::create_hard_link(file, file.string() + "-2"); };
+    const change_case cases[] = {
+        {"a record appended to a .DIR (an upload)", area->dir_file, area_path(bbs_, *area, ".DIR"), changed,
+         [](const fs::path& file) {
+             sample::bytes content = read_bytes(file);
+             content.insert(content.end(), content.begin(), content.begin() + sample::file_record_size);
+             write_bytes(file, content);
+         }},
+        {"a byte of a .OLD written over", area->old_file, area_path(bbs_, *area, ".OLD"), changed, flip_a_byte},
+        {"a description added to EXTENDED.DAT", bbs_.extended_file, bbs_.data_dir_string + "extended.dat", changed,
+         [&](const fs::path& file) {
+             sample::bytes content = read_bytes(file);
+             content.resize(content.size() + sample::block_size(bbs_.lines_per_desc), 0x41);
+             write_bytes(file, content);
+         }},
+        {"a byte of extended.old written over", bbs_.extended_old_file, bbs_.data_dir_string + "extended.old",
+         changed, flip_a_byte},
+        {"an area's name changed in FBASES.DAT", bbs_.fbases_file, bbs_.data_dir_string + "FBASES.DAT", changed,
+         [](const fs::path& file) {
+             sample::bytes content = read_bytes(file);
+             content.at(sample::area_name_offset + 1) ^= 0x20;
+             write_bytes(file, content);
+         }},
+        {"a .DIR given a second name", area->dir_file, area_path(bbs_, *area, ".DIR"), linked, give_a_second_name},
+        {"a .OLD given a second name", area->old_file, area_path(bbs_, *area, ".OLD"), linked, give_a_second_name},
+        {"extended.old given a second name", bbs_.extended_old_file, bbs_.data_dir_string + "extended.old", linked,
+         give_a_second_name},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        repaired.restore();
+        traced_request request = stopping_at(dos_build, "fsync", draft_sync);
+        request.arguments = {"--undo"};
+        stopped_run undo(request, log("undo"));
+        ASSERT_TRUE(undo.wait_until_stopped());
+        c.change(bbs_.path_of(c.file));
+        // The board as the change left it, without the undo's draft.
+        sample::file_tree after_the_change = read_tree(bbs_.root);
+        after_the_change.erase(bbs_.data_folder + "/veltrask.jnd");
+        const pty_result result = undo.resume();
+        const auto screen = screen_after(result);
+        EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
+        const int reason_row = row_containing(*screen, c.reason + " \"" + c.shown + "\"");
+        EXPECT_GE(reason_row, 0) << screen_dump(*screen);
+        EXPECT_EQ(row_containing(*screen, nothing_replaced_line), reason_row + 1) << screen_dump(*screen);
+        EXPECT_THAT(tree_differences(after_the_change, read_tree(bbs_.root)), IsEmpty());
     }
 }
 
