@@ -1,10 +1,11 @@
 // The check's list of findings, in both builds: on a board with each kind of
 // finding, and names holding tabs, line ends, control bytes and
 // backslashes, every line is compared field by field with a list made here
-// from the board's bytes; a board of two record layouts lists every .DIR of
-// each kind; the list follows the screen on a terminal, never mixed with it;
-// a list that cannot be written ends the run with 255; and --list without
-// --check is refused with the usage text, touching nothing.
+// from the board's bytes; a shared block names its first holder at the
+// board's start and after an empty .DIR; a board of two record layouts lists
+// every .DIR of each kind; the list follows the screen on a terminal, never
+// mixed with it; a list that cannot be written ends the run with 255; and
+// --list without --check is refused with the usage text, touching nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,75 @@ TEST_P(findings_list_run, names_every_finding_by_area_dir_record_and_file_field_
     expect_rows(parse_list(listed), wanted);
     // The screen went to the terminal only.
     EXPECT_THAT(result.terminal, Not(HasSubstr("record-size")));
+}
+
+// A record of a hand-made .DIR: its file name and the block it points to.
+struct made_record {
+    std::string file_name;
+    std::int32_t block;
+};
+
+// A small board whose .DIRs hold just `areas`' records (none: an empty
+// .DIR), each a copy of one generated record with its name and block set.
+sample::sample_bbs make_blocks_board(const fs::path& root, const std::vector<std::vector<made_record>>& areas) {
+    sample::sample_options options;
+    options.areas = static_cast<int>(areas.size());
+    options.files = 2 * options.areas;
+    options.own_dir_areas = 0;
+    options.empty_areas = 0;
+    options.orphans = 6;
+    options.seed = 31;
+    sample::sample_bbs bbs = make_sample(root, options);
+    const sample::record_layout& layout = bbs.layout;
+    const bytes& first_dir = bbs.bytes_of(bbs.areas[0].dir_file);
+    const bytes model(first_dir.begin(), first_dir.begin() + static_cast<std::ptrdiff_t>(layout.record_size));
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+        bytes dir;
+        for (const made_record& made : areas[a]) {
+            bytes record = model;
+            set_counted(record.data(), sample::file_name_width, made.file_name);
+            sample::write_le32(record.data() + layout.desc_index_offset, made.block);
+            dir.insert(dir.end(), record.begin(), record.end());
+        }
+        put_file(bbs, bbs.areas[a].dir_file, dir);
+    }
+    return bbs;
+}
+
+// The first holder of a shared block at the start of the board and at the
+// start of an area after an empty .DIR: each sharing record is listed with
+// its area, record and file name, and the holder by its own area and record.
+TEST_P(findings_list_run, a_shared_block_names_its_first_holder_after_an_empty_dir_and_at_the_boards_start) {
+    struct holder_case {
+        const char* folder;
+        std::vector<std::vector<made_record>> areas;
+        std::vector<list_row> shared;  // area, record, file name and holder of each block-shared line
+    };
+    const holder_case cases[] = {
+        {"a",
+         {{{"ALONE.ZIP", 0}}, {}, {{"HOLDER.ZIP", 1}, {"SHARER.ZIP", 1}}},
+         {{"3", "2", "SHARER.ZIP", "area 3 record 1"}}},
+        {"b",
+         {{{"FIRST.ZIP", 0}, {"LAST.ZIP", 1}}, {{"AGAIN.ZIP", 1}, {"ALSO.ZIP", 0}}, {{"OTHER.ZIP", 2}}},
+         {{"2", "1", "AGAIN.ZIP", "area 1 record 2"}, {"2", "2", "ALSO.ZIP", "area 1 record 1"}}},
+    };
+    for (const holder_case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const sample::sample_bbs bbs = make_blocks_board(temp.path() / c.folder, c.areas);
+        // Every block named lies inside EXTENDED.DAT.
+        ASSERT_GE(bbs.bytes_of(bbs.extended_file).size(), 3 * sample::block_size(bbs.lines_per_desc));
+        const fs::path out = temp.path() / (std::string(c.folder) + ".txt");
+
+        const pty_result result = run_listing(GetParam(), bbs, {"--check", "--list"}, out);
+
+        EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe();
+        std::vector<list_row> wanted;
+        for (const list_row& shared : c.shared) {
+            const area_fields area = fields_of(bbs, std::stoul(shared[0]) - 1);
+            wanted.push_back({area.number, area.name, area.dir_path, shared[1], shared[2], "block-shared", shared[3]});
+        }
+        expect_rows(parse_list(text_of(out)), wanted);
+    }
 }
 
 TEST_P(findings_list_run, a_board_of_both_layouts_lists_every_dir_of_each_kind) {
