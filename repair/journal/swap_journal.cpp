@@ -174,7 +174,12 @@ bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entr
     return decode_entry(bytes, entry);
 }
 
-void journal_sync(journal_file& journal) { sync_or_fail(journal.file, journal.path.text); }
+void journal_sync(journal_file& journal) {
+    sync_or_fail(journal.file, journal.path.text);
+    // Its name too: the commit renames it, and relies on every change made
+    // in the data directory before it being on disk.
+    if (platform::sync_directory_of(journal.path.text) != 0) fail_writing(journal.path.text);
+}
 
 void journal_commit(journal_file& journal, const char* data_dir) {
     path_buffer final_path, draft_path;

@@ -99,7 +99,8 @@ void journal_failure_words(const journal_file& journal, path_buffer& words);
 // "Error reading "<journal>".", those words below, and the run ends with
 // 255, as fail_reading does.
 [[noreturn]] void fail_reading_journal(const journal_file& journal);
-// Writes the draft out to stable storage; nothing is added to it after this.
+// Writes the draft out to stable storage, with its name in the data
+// directory; nothing is added to it after this.
 void journal_sync(journal_file& journal);
 // Renames the synced draft to the journal and syncs the data directory: from
 // here on the swap is finished by the next run if this one dies. It stays

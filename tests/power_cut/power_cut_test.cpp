@@ -183,11 +183,16 @@ struct shared_folder_case {
     bool finishing;  // the runs that finish the run killed at each point, rather than the run itself
 };
 
-std::string shared_folder_name(const ::testing::TestParamInfo<shared_folder_case>& info) {
-    const shared_folder_case& c = info.param;
+std::string shared_folder_name(const shared_folder_case& c) {
     return std::string(cut_builds[c.build].name) + "_" + std::to_string(c.sharing) + "_in_a_folder_" +
            (c.run == cut_run::repair ? "repair" : "undo") + (c.finishing ? "_finishing" : "");
 }
+
+std::string shared_folder_test_name(const ::testing::TestParamInfo<shared_folder_case>& info) {
+    return shared_folder_name(info.param);
+}
+
+void PrintTo(const shared_folder_case& c, std::ostream* out) { *out << shared_folder_name(c); }
 
 class cut_on_shared_folders : public ::testing::TestWithParam<shared_folder_case> {};
 
@@ -216,7 +221,7 @@ TEST_P(cut_on_shared_folders, leaves_trees_that_the_next_runs_bring_to_the_expec
             if (tally.lost > 0) break;
         }
     }
-    report(shared_folder_name({c, 0}) + ", " + std::to_string(events.size()) + " events", tally);
+    report(shared_folder_name(c) + ", " + std::to_string(events.size()) + " events", tally);
     expect_nothing_lost(tally);
 }
 
@@ -230,7 +235,7 @@ std::vector<shared_folder_case> shared_folder_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(power_cut, cut_on_shared_folders, ::testing::ValuesIn(shared_folder_cases()),
-                         shared_folder_name);
+                         shared_folder_test_name);
 
 class cut_with_a_sync_left_out : public ::testing::TestWithParam<std::string> {};
 
