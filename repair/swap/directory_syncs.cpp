@@ -5,19 +5,20 @@
 namespace repair {
 
 void note_directory_change(directory_syncs& syncs, const journal_entry& entry, const char* named) {
-    path_buffer file;
-    join_path(file, {named != nullptr ? named : entry.live.text});
-    syncs.changed.try_emplace({entry.directory.device, entry.directory.inode}, file);
+    if (!syncs.noted.insert({entry.directory.device, entry.directory.inode}).second) return;
+    syncs.changed.emplace_back();
+    join_path(syncs.changed.back(), {named != nullptr ? named : entry.live.text});
 }
 
 bool sync_changed_directories(directory_syncs& syncs, path_buffer& failed) {
-    for (auto folder = syncs.changed.begin(); folder != syncs.changed.end();) {
-        if (platform::sync_directory_of(folder->second.text) != 0) {
-            failed = folder->second;
+    for (const path_buffer& file : syncs.changed) {
+        if (platform::sync_directory_of(file.text) != 0) {
+            failed = file;
             return false;
         }
-        folder = syncs.changed.erase(folder);
     }
+    syncs.changed.clear();
+    syncs.noted.clear();
     return true;
 }
 

@@ -11,8 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "repair/formats/text_buffer.h"
 #include "repair/journal/swap_journal.h"
@@ -20,9 +21,11 @@
 namespace repair {
 
 struct directory_syncs {
-    // By device and inode: the file to sync the directory by, and to name
-    // should that fail.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, path_buffer> changed;
+    // The file to sync each directory by, and to name should that fail, in
+    // the order first noted: the journal's, the same in every run of a board
+    // whatever its inode numbers.
+    std::vector<path_buffer> changed;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> noted;  // device and inode of each directory in `changed`
 };
 
 // Notes a change in the directory holding the entry's live file; `named` is
@@ -31,8 +34,8 @@ struct directory_syncs {
 void note_directory_change(directory_syncs& syncs, const journal_entry& entry, const char* named = nullptr);
 
 // Syncs every directory noted since its last sync, each once, and forgets
-// it. False when a sync fails: `failed` then holds the file noted with that
-// directory, which stays noted.
+// them. False when a sync fails: `failed` then holds the file noted with
+// that directory, and every directory stays noted.
 bool sync_changed_directories(directory_syncs& syncs, path_buffer& failed);
 
 }  // namespace repair
