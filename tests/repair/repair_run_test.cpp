@@ -544,6 +544,28 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
 // The board's lock: held by another run, not to be had at all, or on a
 // FBASES.DAT that a repair cannot open for writing, it turns this run away
 // with 5, touching nothing.
+// The board lock's calls among those of the table's lock_range entry, which
+// the streams' sharing locks take too: counted, and the first one fails
+// with `board_lock_error` unless that is 0.
+int board_lock_calls = 0;
+int board_lock_error = 0;
+
+int lock_range_failing_at_the_board_byte(int fd, int command, struct flock* range) {
+    if (range->l_start != repair::board_lock_offset) return fcntl(fd, command, range);
+    if (++board_lock_calls == 1 && board_lock_error != 0) {
+        errno = board_lock_error;
+        return -1;
+    }
+    return fcntl(fd, command, range);
+}
+
+void count_board_lock_calls(int failing_with) {
+    platform::posix::reset_syscalls();
+    board_lock_calls = 0;
+    board_lock_error = failing_with;
+    platform::posix::syscalls().lock_range = lock_range_failing_at_the_board_byte;
+}
+
 TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     const sample::sample_bbs bbs = generate();
     const std::string fbases = (root_ / "DATA" / "FBASES.DAT").string();
@@ -568,27 +590,26 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.error);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
-        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
+        count_board_lock_calls(refusal.error);
         EXPECT_EQ(run_repair(), 5);
         EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
         EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
         // A lock not to be had says why; one held elsewhere needs no more.
         EXPECT_EQ(screen_row(13), padded(refusal.error == ENOLCK ? "The file system cannot do what the run asks of it."
                                                                  : "Nothing was touched; run VELTRASK again once it has finished."));
-        EXPECT_EQ(platform::posix::call_count(call::lock_range), 1);
+        EXPECT_EQ(board_lock_calls, 1);
         expect_untouched(bbs);
     }
 
     // Renegade writes FBASES.DAT: one that cannot be opened for writing is
     // no working board, and a repair ends as a failed open does.
-    platform::posix::reset_syscalls();
+    count_board_lock_calls(0);
     screen::reset_message_row();
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
     EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/FBASES.DAT\".", 0), 0u) << screen_row(11);
     EXPECT_EQ(screen_row(12), padded("Access is denied."));
-    EXPECT_EQ(platform::posix::call_count(call::lock_range), 0);
+    EXPECT_EQ(board_lock_calls, 0);
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);
 }
