@@ -5,12 +5,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>  // RENAME_NOREPLACE
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
 #include "platform/posix/directory_spellings.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/sharing_lock.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/failure_record.h"
 
@@ -67,7 +67,9 @@ int rename_entry(const char* old_path, const char* new_path) {
 // A file counts as in use when another open of it holds a sharing lock: the
 // exclusive probe below cannot be had then. The probe is held until the
 // entry is gone, so no open can take a lock in between. A file this process
-// has open as a stream counts as in use too, as it does on DOS.
+// has open as a stream counts as in use too, as it does on DOS. Where the
+// file may not be written by this process, the probe can only read, and
+// its read lock finds only the streams that deny others.
 int delete_entry(const char* path) {
     std::string host;
     if (!posix::host_path_of(path, host)) return -1;
@@ -79,8 +81,9 @@ int delete_entry(const char* path) {
     }
     // A file that cannot be opened for the probe (no read permission, a
     // dangling link) cannot hold a lock that anyone would see.
-    const int probe = syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
-    if (probe >= 0 && syscalls().flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    bool writable = false;
+    const int probe = posix::open_for_sharing_lock(host.c_str(), O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, writable);
+    if (probe >= 0 && posix::take_sharing_lock(probe, writable) != 0 && errno == EWOULDBLOCK) {
         syscalls().close(probe);
         errno = EWOULDBLOCK;
         return -1;

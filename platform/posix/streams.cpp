@@ -1,8 +1,9 @@
 // Streams on POSIX: open_shared with its sharing lock, the handle
 // operations under the shared buffering, sync, the mapped view and close.
 //
-// Sharing is a non-blocking flock on the open file description: shared for
-// deny none, exclusive for deny read and write.
+// Sharing is the byte-range lock of platform/posix/sharing_lock.h on the
+// stream's descriptor: a read lock for deny none, a write lock for deny read
+// and write.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/file_view.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/sharing_lock.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/buffered_stream.h"
 #include "platform/shared/failure_record.h"
@@ -80,16 +81,25 @@ stream* abandon_open(int fd) {
     return nullptr;
 }
 
-int access_flags(const shared::open_mode& mode) {
-    if (mode.readable && mode.writable) return O_RDWR;
-    return mode.writable ? O_WRONLY : O_RDONLY;
-}
+bool known_sharing(int sharing) { return sharing == deny_none || sharing == deny_read_write; }
 
-bool lock_for(int sharing, int& operation) {
-    if (sharing == deny_none) operation = LOCK_SH;
-    else if (sharing == deny_read_write) operation = LOCK_EX;
-    else return false;
-    return true;
+// The stream's descriptor, and whether it carries the write lock. A write
+// lock needs a descriptor open for writing, a read lock one open for
+// reading, so a stream that writes is opened for both whatever its mode. A
+// stream that only reads but denies others is opened for writing too where
+// the file may be written: the descriptor can then carry the write lock,
+// while the stream itself never writes (it is not writable). Where the file
+// may not be written, it reads with a read lock: that still keeps out every
+// open that writes with a lock of its own, and no stream of this layer can
+// write such a file.
+int open_descriptor(const std::string& host, const shared::open_mode& mode, int sharing, bool& exclusive) {
+    if (mode.writable) {
+        exclusive = sharing == deny_read_write;
+        return syscalls().open(host.c_str(), O_RDWR | O_CLOEXEC | (mode.create_and_cut ? O_CREAT : 0), 0666);
+    }
+    exclusive = false;
+    if (sharing == deny_read_write) return posix::open_for_sharing_lock(host.c_str(), O_CLOEXEC, exclusive);
+    return syscalls().open(host.c_str(), O_RDONLY | O_CLOEXEC, 0);
 }
 
 }  // namespace
@@ -98,8 +108,7 @@ namespace {
 
 stream* open_stream(const char* path, const char* mode, int sharing) {
     shared::open_mode parsed;
-    int lock = 0;
-    if (path == nullptr || mode == nullptr || !shared::parse_open_mode(mode, parsed) || !lock_for(sharing, lock)) {
+    if (path == nullptr || mode == nullptr || !shared::parse_open_mode(mode, parsed) || !known_sharing(sharing)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -109,8 +118,8 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
 
     // "wb" opens without O_TRUNC: a file that another program holds locked
     // must not be emptied, so the cut waits until the lock is ours.
-    const int flags = access_flags(parsed) | O_CLOEXEC | (parsed.create_and_cut ? O_CREAT : 0);
-    const int fd = syscalls().open(host.c_str(), flags, 0666);
+    bool exclusive = false;
+    const int fd = open_descriptor(host, parsed, sharing, exclusive);
     if (fd < 0) return nullptr;
     if (parsed.create_and_cut) posix::note_entry_added(host);
 
@@ -126,7 +135,7 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
         errno = EACCES;
         return abandon_open(fd);
     }
-    if (syscalls().flock(fd, lock | LOCK_NB) != 0) return abandon_open(fd);
+    if (posix::take_sharing_lock(fd, exclusive) != 0) return abandon_open(fd);
     // A file that is empty already (one just created) needs no cut.
     if (parsed.create_and_cut && info.st_size != 0 && syscalls().ftruncate(fd, 0) != 0) return abandon_open(fd);
 
@@ -249,7 +258,7 @@ int stream_close(stream* s) {
     if (s == nullptr) return -1;
     shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().munmap(const_cast<unsigned char*>(s->view.bytes), s->view.length);
-    syscalls().flock(fd_of(*s), LOCK_UN);
+    posix::release_sharing_lock(fd_of(*s));
     if (syscalls().close(fd_of(*s)) != 0) shared::mark_failed(s->file);
     const bool ok = !s->file.failed;
     // Failing for an earlier failure, the close tells that one's cause.

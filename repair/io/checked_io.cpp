@@ -71,6 +71,17 @@ void close_written_or_fail(platform::stream* file, const char* path) {
     if (platform::stream_close(file) != 0) fail_writing(path);
 }
 
+void close_and_stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path) {
+    platform::file_stamp written;
+    stamp_or_fail(file, written, path);
+    close_written_or_fail(file, path);
+    if (platform::file_stamp_of(path, &stamp) != 0) fail_reading(path);
+    if (stamp.device == written.device && stamp.inode == written.inode && stamp.size == written.size) return;
+    path_buffer reason;
+    format_message(reason, "Changed during the run: \"%s\"", path);
+    end_before_replacing(reason.text);
+}
+
 void sync_and_close_or_fail(platform::stream* file, const char* path) {
     sync_or_fail(file, path);
     close_written_or_fail(file, path);

@@ -36,6 +36,14 @@ void write_or_fail(platform::stream* file, const void* buffer, std::size_t size,
 void sync_or_fail(platform::stream* file, const char* path);
 // Closes a written file; a failure to write it out counts as a write failure.
 void close_written_or_fail(platform::stream* file, const char* path);
+// Closes a written file as close_written_or_fail does, then takes its stamp
+// by path: a file server may set the modification time only once the
+// writes reach it (cifs reports the time from before the writes until the
+// file is closed), so the stamp of the open stream would not be the one the
+// file keeps. A path that no longer names the file the stream wrote (its
+// device and inode), at the length written, ends the run as a file changed
+// during it.
+void close_and_stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);
 // Writes the file out to stable storage, then closes it.
 void sync_and_close_or_fail(platform::stream* file, const char* path);
 // Closes a file that was only read.

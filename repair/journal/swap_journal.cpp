@@ -153,11 +153,10 @@ void fail_reading_journal(const journal_file& journal) {
     fail_reading_because(journal.path.text, words.text);
 }
 
-void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platform::stream* fresh,
-                              const char* fresh_path) {
+void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh) {
     journal_entry entry;
     if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
-    stamp_or_fail(fresh, entry.fresh_stamp, fresh_path);
+    entry.fresh_stamp = fresh;
     journal_rewrite(journal, index, entry);
     // Written out at once, so that a failure shows where it happened.
     if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);

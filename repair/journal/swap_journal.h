@@ -85,10 +85,9 @@ void journal_begin(journal_file& journal, const char* data_dir);
 void journal_append(journal_file& journal, const journal_entry& entry);
 // Writes entry `index` (0 to count - 1) of the draft over with `entry`.
 void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
-// Records in entry `index` of the draft the stamp of its new file, open as
-// `fresh` and written to its end. A failure ends the run.
-void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, platform::stream* fresh,
-                              const char* fresh_path);
+// Records in entry `index` of the draft the stamp of its new file, taken
+// once it was written and closed. A failure ends the run.
+void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh);
 // Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
 bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
 

@@ -129,11 +129,13 @@ void close_data_files(run_state& run) {
     } else if (platform::stream_start_writeback(run.extended_new) != 0) {
         fail_writing(extended_new.text);
     }
-    // As written: the swap takes it only if it is still so.
-    journal_note_fresh_stamp(run.journal, 0, run.extended_new, extended_new.text);
     const std::int32_t repaired_length = file_length(run.extended_new, extended_new.text);
-    close_written_or_fail(run.extended_new, extended_new.text);
+    platform::file_stamp written;
+    platform::stream* const closing = run.extended_new;
     run.extended_new = nullptr;
+    close_and_stamp_or_fail(closing, written, extended_new.text);
+    // As written: the swap takes it only if it is still so.
+    journal_note_fresh_stamp(run.journal, 0, written);
     close_areas_and_descriptions(run, repaired_length);
 }
 

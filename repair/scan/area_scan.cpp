@@ -359,8 +359,7 @@ void scan_area(scan_context& scan, area_record& area) {
         copy_records(scan, dir, entry.live.text, dir_length, new_file, entry.fresh.text);
         // The disk starts on it now; it is synced just before the swap.
         if (platform::stream_start_writeback(new_file) != 0) fail_writing(entry.fresh.text);
-        stamp_or_fail(new_file, entry.fresh_stamp, entry.fresh.text);
-        close_written_or_fail(new_file, entry.fresh.text);
+        close_and_stamp_or_fail(new_file, entry.fresh_stamp, entry.fresh.text);
     }
     close_or_fail(dir, entry.live.text);
     remember_area(scan, entry);

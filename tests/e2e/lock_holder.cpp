@@ -15,24 +15,32 @@ namespace e2e {
 
 namespace {
 
-bool take_flock(const char* path, int operation) {
-    const int fd = open(path, O_RDONLY);
-    return fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+// An open file description lock of `length` bytes from `start`: a write
+// lock on a descriptor open for writing, or a read lock.
+bool take_range(const char* path, bool exclusive, off_t start, off_t length) {
+    const int fd = open(path, exclusive ? O_RDWR : O_RDONLY);
+    struct flock range = {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return fd >= 0 && fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+// The sharing lock that the file services take on an open stream, as a
+// second VELTRASK or a native program holds it: the bytes below the board
+// lock's, exclusive for LOCK_EX.
+bool take_sharing_range(const char* path, int operation) {
+    return take_range(path, operation == LOCK_EX, 0, static_cast<off_t>(repair::board_lock_offset));
 }
 
 bool take_board_byte(const char* path, int exclusive) {
-    const int fd = open(path, exclusive != 0 ? O_RDWR : O_RDONLY);
-    struct flock range = {};
-    range.l_type = exclusive != 0 ? F_WRLCK : F_RDLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = static_cast<off_t>(repair::board_lock_offset);
-    range.l_len = 1;
-    return fd >= 0 && fcntl(fd, F_OFD_SETLK, &range) == 0;
+    return take_range(path, exclusive != 0, static_cast<off_t>(repair::board_lock_offset), 1);
 }
 
 }  // namespace
 
-lock_holder::lock_holder(const std::filesystem::path& file, int operation) { start(file, take_flock, operation); }
+lock_holder::lock_holder(const std::filesystem::path& file, int operation) { start(file, take_sharing_range, operation); }
 
 lock_holder::lock_holder(const std::filesystem::path& fbases, board_byte lock) {
     start(fbases, take_board_byte, lock.exclusive ? 1 : 0);

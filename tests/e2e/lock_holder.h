@@ -1,7 +1,8 @@
 // Another process holding a file open with an advisory lock, as a second
-// program on the BBS would, for as long as the object lives: a flock of the
-// whole file, or the board lock's byte-range lock of FBASES.DAT, as another
-// VELTRASK run holds it.
+// program on the BBS would, for as long as the object lives: the sharing
+// lock that the file services take on a stream (a byte-range lock of the
+// bytes below the board lock's), or the board lock's byte-range lock of
+// FBASES.DAT, as another VELTRASK run holds them.
 #pragma once
 
 #include <sys/types.h>
@@ -18,8 +19,10 @@ struct board_byte {
 
 class lock_holder {
 public:
-    // Forks a process that opens `file` read-only and takes flock with
-    // `operation` (LOCK_SH or LOCK_EX); returns once the lock is held.
+    // Forks a process that opens `file` and takes the sharing lock that
+    // `operation` names: LOCK_SH a read lock (the file open read-only),
+    // LOCK_EX a write lock (open for reading and writing); returns once the
+    // lock is held.
     // Throws std::runtime_error when the file cannot be opened or locked.
     lock_holder(const std::filesystem::path& file, int operation);
     // The same with the board lock's byte of `fbases` (an open file

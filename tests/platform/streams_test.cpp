@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "repair/board/board_lock.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -154,7 +156,7 @@ TEST_F(streams_test, failed_sync_and_read_set_the_flag) {
 
 TEST_F(streams_test, failed_open_steps_release_the_descriptor) {
     write_file("file", "keep");
-    for (const call step : {call::fstat, call::flock, call::ftruncate}) {
+    for (const call step : {call::fstat, call::lock_range, call::ftruncate}) {
         platform::posix::reset_syscalls();
         platform::posix::fail_after(step, 0, EIO);
         EXPECT_EQ(open("file", "wb"), nullptr);
@@ -176,6 +178,118 @@ TEST_F(streams_test, read_only_file_does_not_open_for_writing) {
     platform::stream* s = open("read-only", "rb");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(platform::stream_close(s), 0);
+}
+
+// The board lock's byte lies past every stream's sharing lock: a stream of
+// FBASES.DAT in any mode and the run's own board lock on it, in either
+// order, never refuse each other, as they would where the sharing lock
+// covered the whole file (as NFS and SMB make of an flock).
+TEST_F(streams_test, streams_of_fbases_leave_the_board_lock_free) {
+    write_file("FBASES.DAT", "areas");
+    const std::string fbases = path("FBASES.DAT");
+    for (const int sharing : {platform::deny_none, platform::deny_read_write}) {
+        for (const char* mode : {"rb", "r+b"}) {
+            for (const bool exclusive : {true, false}) {
+                for (const bool stream_first : {true, false}) {
+                    SCOPED_TRACE(std::string(mode) + ", sharing " + std::to_string(sharing) +
+                                 (exclusive ? ", exclusive" : ", shared") + " board lock" +
+                                 (stream_first ? " taken second" : " taken first"));
+                    platform::byte_lock board;
+                    platform::stream* s = nullptr;
+                    if (stream_first) s = open("FBASES.DAT", mode, sharing);
+                    EXPECT_EQ(platform::lock_byte(fbases.c_str(), repair::board_lock_offset, exclusive, &board),
+                              platform::lock_taken);
+                    if (!stream_first) s = open("FBASES.DAT", mode, sharing);
+                    EXPECT_NE(s, nullptr);
+                    if (s != nullptr) {
+                        EXPECT_EQ(platform::stream_close(s), 0);
+                    }
+                    platform::unlock_byte(&board);
+                }
+            }
+        }
+    }
+}
+
+// Each sharing lock the streams asked for: its kind and the access of the
+// descriptor it was asked on.
+struct lock_request {
+    short type;
+    int access;
+};
+std::vector<lock_request> lock_requests;
+
+// A file server that lets no one write `READONLY` (an export or share
+// mounted read-only), whatever its permission bits say.
+int open_refusing_writes(const char* path, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY && std::string(path).ends_with("/READONLY")) {
+        errno = EROFS;
+        return -1;
+    }
+    return platform::posix::real_open(path, flags, mode);
+}
+
+int recording_lock_range(int fd, int command, struct flock* range) {
+    if (range->l_type != F_UNLCK) lock_requests.push_back({range->l_type, fcntl(fd, F_GETFL) & O_ACCMODE});
+    return fcntl(fd, command, range);
+}
+
+// A write lock only ever on a descriptor open for writing (NFS refuses any
+// other with EBADF): a stream that only reads but denies others gets its
+// descriptor opened for writing too, or, where the file cannot be written,
+// a read lock.
+TEST_F(streams_test, a_write_lock_is_asked_only_on_a_descriptor_open_for_writing) {
+    struct lock_case {
+        const char* name;
+        const char* mode;
+        int sharing;
+        short type;
+        int access;
+    };
+    const lock_case cases[] = {
+        {"FILE", "rb", platform::deny_none, F_RDLCK, O_RDONLY},
+        {"FILE", "rb", platform::deny_read_write, F_WRLCK, O_RDWR},
+        {"READONLY", "rb", platform::deny_read_write, F_RDLCK, O_RDONLY},
+        {"READONLY", "rb", platform::deny_none, F_RDLCK, O_RDONLY},
+        {"FILE", "r+b", platform::deny_none, F_RDLCK, O_RDWR},
+        {"FILE", "r+b", platform::deny_read_write, F_WRLCK, O_RDWR},
+        {"FILE", "wb", platform::deny_none, F_RDLCK, O_RDWR},
+        {"FILE", "wb", platform::deny_read_write, F_WRLCK, O_RDWR},
+    };
+    write_file("READONLY", "keep");
+    platform::posix::syscalls().open = open_refusing_writes;
+    platform::posix::syscalls().lock_range = recording_lock_range;
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.mode + ", sharing " + std::to_string(c.sharing));
+        write_file("FILE", "contents");
+        lock_requests.clear();
+        platform::stream* s = open(c.name, c.mode, c.sharing);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(lock_requests.size(), 1u);
+        EXPECT_EQ(lock_requests[0].type, c.type);
+        EXPECT_EQ(lock_requests[0].access, c.access);
+        EXPECT_EQ(platform::stream_write("x", 1, 1, s), std::strcmp(c.mode, "rb") == 0 ? 0u : 1u)
+            << "a descriptor opened for writing does not make a stream that reads write";
+        platform::stream_close(s);
+    }
+    EXPECT_EQ(read_file("READONLY"), "keep");
+}
+
+// A server that refuses the lock says EACCES (SMB) or EAGAIN (NFS): either
+// is a file in use, for an open and for delete_file's probe alike.
+TEST_F(streams_test, a_lock_refused_with_eacces_or_eagain_is_a_file_in_use) {
+    write_file("FILE", "contents");
+    for (const int error : {EACCES, EAGAIN}) {
+        SCOPED_TRACE(error);
+        platform::posix::reset_syscalls();
+        platform::posix::fail_once_after(call::lock_range, 0, error);
+        EXPECT_EQ(open("FILE", "rb", platform::deny_none), nullptr);
+        EXPECT_EQ(platform::last_failure().cause, platform::failure_cause::in_use);
+        platform::posix::fail_once_after(call::lock_range, 0, error);
+        EXPECT_EQ(platform::delete_file(path("FILE").c_str()), -1);
+        EXPECT_EQ(platform::last_failure().cause, platform::failure_cause::in_use);
+    }
+    EXPECT_EQ(read_file("FILE"), "contents");
 }
 
 // A child process that holds `name` open with `sharing` until the parent

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,83 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
     fs::remove_all(pristine);
 }
 
+// A file server that, as cifs does, reports through an open descriptor the
+// modification time its file had before this descriptor's writes, until the
+// descriptor is closed; the time of the writes is set as they reach the
+// server, at the close (a second later, so that it differs however coarse
+// the clock).
+struct held_back_time {
+    timespec before_writes;
+    bool written = false;
+};
+std::map<int, held_back_time> server_files;  // by descriptor
+std::string replaced_at_close;  // a file name that another program puts a copy in place of, once closed
+
+int fstat_holding_back_the_time(int fd, struct stat* info) {
+    if (::fstat(fd, info) != 0) return -1;
+    const auto [file, first_look] = server_files.try_emplace(fd, held_back_time{info->st_mtim});
+    if (file->second.written) info->st_mtim = file->second.before_writes;
+    return 0;
+}
+
+ssize_t write_held_back(int fd, const void* buffer, std::size_t size) {
+    if (const auto file = server_files.find(fd); file != server_files.end()) file->second.written = true;
+    return platform::posix::real_write(fd, buffer, size);
+}
+
+int close_setting_the_time(int fd) {
+    const auto file = server_files.find(fd);
+    if (file != server_files.end() && file->second.written) {
+        timespec times[2] = {{0, UTIME_OMIT}, file->second.before_writes};
+        times[1].tv_sec += 1;
+        futimens(fd, times);
+    }
+    if (file != server_files.end()) server_files.erase(file);
+    char link[64];
+    char name[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const bool named = readlink(link, name, sizeof name - 1) > 0;
+    const int result = ::close(fd);
+    if (named && !replaced_at_close.empty() && fs::path(name).filename() == replaced_at_close) {
+        fs::copy_file(name, std::string(name) + "-copy");
+        fs::rename(std::string(name) + "-copy", name);
+    }
+    return result;
+}
+
+void put_in_a_server_holding_back_times(const std::string& replaced) {
+    platform::posix::reset_syscalls();
+    server_files.clear();
+    replaced_at_close = replaced;
+    platform::posix::syscalls().fstat = fstat_holding_back_the_time;
+    platform::posix::syscalls().write = write_held_back;
+    platform::posix::syscalls().close = close_setting_the_time;
+}
+
+// The new files' stamps are the ones the server keeps: taken by path once
+// each file is closed, they match what the check before the swap finds.
+TEST_F(RepairRun, CompletesWhereTheServerSetsTheTimeOfWritesAtTheClose) {
+    const sample::sample_bbs bbs = generate();
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    put_in_a_server_holding_back_times("");
+    EXPECT_EQ(run_repair(), 0) << screen_row(12);
+    platform::posix::reset_syscalls();
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+}
+
+// Another file put in a new file's place just after its close is not the
+// file the run wrote, though the stamp taken there would match at the swap.
+TEST_F(RepairRun, ANewFileReplacedAtItsCloseIsNotSwappedIn) {
+    const sample::sample_bbs bbs = generate();
+    put_in_a_server_holding_back_times("extended.new");
+    EXPECT_EQ(run_repair(), 255);
+    platform::posix::reset_syscalls();
+    expect_untouched(bbs);
+    EXPECT_NE(screen_row(11).find("Changed during the run: \"DATA/extended.new\""), std::string::npos)
+        << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("No file has been replaced.  Aborting...", 0), 0u) << screen_row(12);
+}
+
 // Writes a new dir_name into area `index` of FBASES.DAT, on disk and in `bbs`.
 void rename_area(sample::sample_bbs& bbs, std::size_t index, const std::string& dir_name, const std::string& leftover) {
     sample::bytes fbases = bbs.bytes_of(bbs.fbases_file);
@@ -544,6 +622,28 @@ TEST_F(RepairRun, AFailedCommitWhoseJournalGoesLeavesTheBoardAsItWas) {
 // The board's lock: held by another run, not to be had at all, or on a
 // FBASES.DAT that a repair cannot open for writing, it turns this run away
 // with 5, touching nothing.
+// The board lock's calls among those of the table's lock_range entry, which
+// the streams' sharing locks take too: counted, and the first one fails
+// with `board_lock_error` unless that is 0.
+int board_lock_calls = 0;
+int board_lock_error = 0;
+
+int lock_range_failing_at_the_board_byte(int fd, int command, struct flock* range) {
+    if (range->l_start != repair::board_lock_offset) return fcntl(fd, command, range);
+    if (++board_lock_calls == 1 && board_lock_error != 0) {
+        errno = board_lock_error;
+        return -1;
+    }
+    return fcntl(fd, command, range);
+}
+
+void count_board_lock_calls(int failing_with) {
+    platform::posix::reset_syscalls();
+    board_lock_calls = 0;
+    board_lock_error = failing_with;
+    platform::posix::syscalls().lock_range = lock_range_failing_at_the_board_byte;
+}
+
 TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     const sample::sample_bbs bbs = generate();
     const std::string fbases = (root_ / "DATA" / "FBASES.DAT").string();
@@ -568,27 +668,26 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.error);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
-        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
+        count_board_lock_calls(refusal.error);
         EXPECT_EQ(run_repair(), 5);
         EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
         EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
         // A lock not to be had says why; one held elsewhere needs no more.
         EXPECT_EQ(screen_row(13), padded(refusal.error == ENOLCK ? "The file system cannot do what the run asks of it."
                                                                  : "Nothing was touched; run VELTRASK again once it has finished."));
-        EXPECT_EQ(platform::posix::call_count(call::lock_range), 1);
+        EXPECT_EQ(board_lock_calls, 1);
         expect_untouched(bbs);
     }
 
     // Renegade writes FBASES.DAT: one that cannot be opened for writing is
     // no working board, and a repair ends as a failed open does.
-    platform::posix::reset_syscalls();
+    count_board_lock_calls(0);
     screen::reset_message_row();
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
     EXPECT_EQ(screen_row(11).rfind("Error opening \"DATA/FBASES.DAT\".", 0), 0u) << screen_row(11);
     EXPECT_EQ(screen_row(12), padded("Access is denied."));
-    EXPECT_EQ(platform::posix::call_count(call::lock_range), 0);
+    EXPECT_EQ(board_lock_calls, 0);
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);
 }
