@@ -20,27 +20,31 @@ namespace fs = std::filesystem;
 const char interrupted[] = "Interrupted.";
 const char renaming[] = "Renaming files...";
 
-// Which call of a logged run reads the .DIR of the second non-empty area,
-// counted from 1 as strace counts them: the scan is then under way, with a
-// .NEW written.
-int read_of_second_area(const traced_request& logged_request, const sample::sample_bbs& bbs) {
-    int non_empty = 0;
-    std::string wanted;
-    for (const sample::sample_area& area : bbs.areas)
-        if (!bbs.bytes_of(area.dir_file).empty() && ++non_empty == 2) wanted = area.dir_name + ".DIR>";
+// Which call of `syscall` in a logged run holds `text`, counted from 1 as
+// strace counts them.
+int call_holding(traced_request logged_request, const std::string& syscall, const std::string& text) {
+    logged_request.logged = {syscall};
     const pty_result logged = run_traced(logged_request);
     EXPECT_TRUE(logged.exited && logged.exit_code == 0) << logged.describe();
-    const std::vector<std::string> reads = logged_calls(logged_request.log, "read");
-    for (std::size_t i = 0; i < reads.size(); ++i)
-        if (reads[i].find(wanted) != std::string::npos) return static_cast<int>(i) + 1;
-    ADD_FAILURE() << "no read of " << wanted;
-    return 1;
+    const int call = first_call_holding(logged_calls(logged_request.log, syscall), text);
+    EXPECT_GT(call, 0) << "no " << syscall << " holding " << text;
+    return call > 0 ? call : 1;
+}
+
+// The scan's read of the .DIR of the second non-empty area: the scan is then
+// under way, with a .NEW written.
+std::string second_area_dir(const sample::sample_bbs& bbs) {
+    int non_empty = 0;
+    for (const sample::sample_area& area : bbs.areas)
+        if (!bbs.bytes_of(area.dir_file).empty() && ++non_empty == 2) return area.dir_name + ".DIR>";
+    ADD_FAILURE() << "no second area with records";
+    return "";
 }
 
 struct interrupt_case {
     const char* name;
     const char* signal;
-    std::string syscall;  // "read" means the scan's read of the second area's .DIR
+    std::string syscall;  // "read": the scan's read of the second area's .DIR; "fcntl": the board lock
     bool without_terminal;
     std::vector<std::string> messages;
 };
@@ -68,14 +72,13 @@ TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_boa
         request.build = &GetParam();
         request.bbs = &bbs;
         int call = 1;
-        if (c.syscall == "read") {
+        if (c.syscall == "read" || c.syscall == "fcntl") {
             const pristine_copy pristine(bbs, temp.path() / "pristine");
-            request.logged = {"read"};
-            request.log = temp.path() / "reads.log";
-            call = read_of_second_area(request, bbs);
+            traced_request logged_request = request;
+            logged_request.log = temp.path() / "calls.log";
+            // The board lock is the one byte-range lock at 1 GiB.
+            call = call_holding(logged_request, c.syscall, c.syscall == "read" ? second_area_dir(bbs) : "1073741824");
             pristine.restore();
-            request.logged.clear();
-            request.log.clear();
         }
         request.strike_at = strike{c.syscall, std::string("signal=") + c.signal, call};
         request.without_terminal = c.without_terminal;
