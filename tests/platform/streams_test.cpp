@@ -12,6 +12,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -155,13 +156,13 @@ TEST_F(streams_test, failed_sync_and_read_set_the_flag) {
 TEST_F(streams_test, failed_open_steps_release_the_descriptor) {
     write_file("file", "keep");
     for (const call step : {call::fstat, call::flock, call::ftruncate}) {
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_after(step, 0, EIO);
         EXPECT_EQ(open("file", "wb"), nullptr);
         EXPECT_EQ(platform::posix::call_count(call::close), 1);
     }
     EXPECT_EQ(read_file("file"), "keep") << "no cut without the lock";
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     platform::stream* s = open("file", "rb");
     ASSERT_NE(s, nullptr) << "no lock was left behind";
     EXPECT_EQ(platform::stream_close(s), 0);

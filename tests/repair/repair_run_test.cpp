@@ -20,6 +20,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/formats/text_buffer.h"
 #include "repair/io/files_made.h"
@@ -80,7 +81,7 @@ protected:
         sigset_t all;
         sigfillset(&all);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         fs::current_path(previous_directory_);
         fs::remove_all(root_);
     }
@@ -151,7 +152,7 @@ TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
     for (int successes : {0, writes / 2, writes - 1}) {
         SCOPED_TRACE("write fails after " + std::to_string(successes));
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_after(call::write, successes, ENOSPC);
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
@@ -172,7 +173,7 @@ TEST_F(RepairRun, AFailedSyncReplacesNothing) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         if (which == call::syncfs) platform::posix::fail_after(call::syncfs, 0, EIO);
         else platform::posix::fail_after(call::fsync, 0, EIO);
         EXPECT_EQ(run_repair(), 255);
@@ -250,7 +251,7 @@ TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_once_after(call::rename, successes, EIO);
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
@@ -293,7 +294,7 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         changed_dir = bbs.path_of(area.dir_file);
         extended_fd = -1;
         extended_new_synced = false;
@@ -319,7 +320,7 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
             return ::syncfs(fd);
         };
         EXPECT_EQ(run_repair(), 255);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         EXPECT_TRUE(extended_new_synced);
         sample::sample_bbs modified = bbs;
         modified.files[area.dir_file] = sample::read_bytes(changed_dir);
@@ -473,7 +474,7 @@ int unlink_keeping_the_journal(const char* path) {
 }
 
 void put_in_swap_end_faults(int failing, int syncs_after, bool keep_journal) {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     renames_made = 0;
     failing_rename = failing;
     syncs_fail_after = syncs_after;
@@ -520,7 +521,7 @@ TEST_F(RepairRun, AFailureThatKeepsTheJournalSaysSoAndTheNextRunFinishesTheSwap)
         for (const std::string& message : c.messages) EXPECT_NE(screen.find(message), std::string::npos) << screen;
         EXPECT_TRUE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
 
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         screen::reset_message_row();
         EXPECT_EQ(run_repair(), 0);
         EXPECT_NE(screen_row(11).find("Finishing the file swap"), std::string::npos) << screen_row(11);
@@ -568,7 +569,7 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.error);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
         EXPECT_EQ(run_repair(), 5);
         EXPECT_EQ(screen_row(11).rfind(refusal.first_line, 0), 0u) << screen_row(11);
@@ -582,7 +583,7 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
 
     // Renegade writes FBASES.DAT: one that cannot be opened for writing is
     // no working board, and a repair ends as a failed open does.
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     screen::reset_message_row();
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_repair(), 5);
