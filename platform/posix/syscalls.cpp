@@ -3,8 +3,6 @@
 // real system call.
 #include "platform/posix/syscalls.h"
 
-#include "platform/posix/directory_spellings.h"
-#include "platform/posix/host_path.h"
 #include "platform/shared/call_faults.h"
 
 #include <cerrno>
@@ -121,9 +119,6 @@ syscall_table& syscalls() { return table; }
 void reset_syscalls() {
     table = default_table;
     faults.reset();
-    // What was learned through other calls may no longer hold.
-    forget_directory_spellings();
-    forget_resolved_directories();
 }
 
 void fail_after(call which, int successes, int error) {

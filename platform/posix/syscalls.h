@@ -13,7 +13,7 @@
 //        platform::posix::fail_once_after(call::rename, 0, EIO);
 //        // only the next renameat2 fails; later ones go through.
 //        ...
-//        platform::posix::reset_syscalls();  // in TearDown
+//        platform::posix::reset_for_tests();  // in TearDown (test_reset.h)
 //
 //    call_count(which) tells how many times the layer has made a call since
 //    the last reset, which helps to find the N of a scenario.
@@ -83,8 +83,9 @@ struct syscall_table {
 // The table the layer calls through. Tests may replace entries.
 syscall_table& syscalls();
 
-// Puts every real call back, clears every injected failure and every count,
-// and forgets the directory spellings learned so far.
+// Puts every real call back and clears every injected failure and every
+// count. It resets the table only: between tests, reset_for_tests()
+// (test_reset.h) also forgets what the layer learned through the table.
 void reset_syscalls();
 
 // One name per table entry, for fail_after and call_count.

@@ -1,4 +1,4 @@
-// What the call seam needs from the interrupt handling.
+// What the reset between tests needs from the interrupt handling.
 #pragma once
 
 namespace platform::win32 {

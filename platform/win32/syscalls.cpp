@@ -4,7 +4,6 @@
 #include "platform/win32/syscalls.h"
 
 #include "platform/shared/call_faults.h"
-#include "platform/win32/interrupts.h"
 
 namespace platform::win32 {
 
@@ -127,7 +126,6 @@ syscall_table& syscalls() { return table; }
 void reset_syscalls() {
     table = default_table;
     faults.reset();
-    forget_console_handler();
 }
 
 void fail_after(call which, int successes, DWORD error) {

@@ -12,7 +12,7 @@
 //        platform::win32::fail_once_after(call::move_file, 0, ERROR_ACCESS_DENIED);
 //        // only the next MoveFileExW fails; later ones go through.
 //        ...
-//        platform::win32::reset_syscalls();  // in TearDown
+//        platform::win32::reset_for_tests();  // in TearDown (test_reset.h)
 //
 // call_count(which) tells how many times the layer has made a call since the
 // last reset. A stand-in of its own is put straight into the table
@@ -64,8 +64,9 @@ struct syscall_table {
 // The table the layer calls through. Tests may replace entries.
 syscall_table& syscalls();
 
-// Puts every real call back, clears every injected failure and count, and
-// forgets that the console control handler was installed.
+// Puts every real call back and clears every injected failure and count.
+// It resets the table only: between tests, reset_for_tests() (test_reset.h)
+// also forgets that the console control handler was installed.
 void reset_syscalls();
 
 // One name per table entry, for fail_after and call_count.

@@ -10,7 +10,7 @@
 #include "repair/journal/run_state.h"
 #include "repair/scan/area_scan.h"
 #include "repair/scan/check_findings.h"
-#include "repair/scan/compared_file.h"
+#include "repair/scan/check_sources.h"
 #include "screen/screen.h"
 
 namespace repair {

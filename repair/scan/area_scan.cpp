@@ -17,6 +17,7 @@
 #include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "repair/scan/check_findings.h"
+#include "repair/scan/compared_file.h"
 #include "repair/scan/write_batch.h"
 #include "screen/screen.h"
 

@@ -10,7 +10,7 @@
 
 #include "repair/formats/text_buffer.h"
 #include "repair/io/findings_list.h"
-#include "repair/scan/compared_file.h"
+#include "repair/scan/check_sources.h"
 
 namespace repair {
 

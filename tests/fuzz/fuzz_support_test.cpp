@@ -15,6 +15,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/journal/swap_journal.h"
 #include "tests/fuzz/tree_damage.h"
 #include "tests/fuzz/write_guard.h"
@@ -39,7 +40,7 @@ protected:
         previous_directory_ = fs::current_path();
     }
     void TearDown() override {
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         fs::current_path(previous_directory_);
         fs::remove_all(folder_);
     }

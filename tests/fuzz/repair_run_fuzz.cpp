@@ -48,6 +48,7 @@
 #include "platform/file_services.h"
 #include "platform/shared/open_streams.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/io/files_made.h"
 #include "repair/run/run_driver.h"
@@ -160,7 +161,7 @@ int lowest_free_descriptor() {
 
 // The run's state goes back to the start state before and after each run.
 void reset_run_state() {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_UNBLOCK, &all, nullptr);  // a run that reached the swap holds interrupts

@@ -27,7 +27,7 @@
 namespace fuzz {
 
 // Installs the checks for the folder `root` (absolute, without symbolic
-// links in it). Call it again after platform::posix::reset_syscalls(), which
+// links in it). Call it again after platform::posix::reset_for_tests(), which
 // puts the real calls back. Installing twice without a reset keeps the
 // first installation's inner entries.
 void confine_writes_to(const std::string& root);

@@ -11,6 +11,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -47,7 +48,7 @@ TEST_F(file_names_test, renamed_file_keeps_the_spelling_it_resolves_to) {
 TEST_F(file_names_test, rename_falls_back_to_link_where_noreplace_is_unsupported) {
     for (const int unsupported : {EINVAL, ENOSYS, EPERM}) {
         SCOPED_TRACE(unsupported);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         write_file("A.NEW", "a");
         write_file("TAKEN", "taken");
         platform::posix::fail_after(call::rename, 0, unsupported);
@@ -99,12 +100,12 @@ TEST_F(file_names_test, a_target_that_appears_during_the_rename_is_never_replace
     };
     for (const intrusion& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         write_file("A.NEW", "fresh");
         intruding_target = path("A.DIR");
         c.stand_in();
         EXPECT_NE(platform::rename_file(path("A.NEW").c_str(), path("A.DIR").c_str()), 0);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         EXPECT_EQ(read_file("A.DIR"), "intruder");
         EXPECT_EQ(read_file("A.NEW"), "fresh");
         ASSERT_EQ(unlink(path("A.DIR").c_str()), 0);
@@ -117,7 +118,7 @@ TEST_F(file_names_test, failed_rename_changes_nothing) {
     EXPECT_NE(platform::rename_file(path("A.NEW").c_str(), path("A.DIR").c_str()), 0);
     EXPECT_EQ(platform::posix::call_count(call::link), 0) << "a real failure is not worked around";
 
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     platform::posix::fail_after(call::rename, 0, ENOSYS);
     platform::posix::fail_once_after(call::unlink, 0, EIO);
     EXPECT_NE(platform::rename_file(path("A.NEW").c_str(), path("A.DIR").c_str()), 0);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/file_services.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 
 namespace platform_tests {
 
@@ -26,7 +26,7 @@ void platform_test::SetUp() {
 }
 
 void platform_test::TearDown() {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     platform::testing::set_end_handler(nullptr);
     std::error_code ignored;
     fs::current_path(saved_directory_, ignored);

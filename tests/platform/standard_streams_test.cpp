@@ -12,6 +12,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -42,7 +43,7 @@ TEST_F(standard_streams_test, a_scratch_file_reads_back_and_leaves_no_name) {
         EXPECT_EQ(back, text);
         EXPECT_EQ(platform::stream_close(scratch), 0);
         EXPECT_TRUE(names_in("TMP").empty());
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
     }
     set_env("TMPDIR", path("MISSING").c_str());
     EXPECT_EQ(platform::open_scratch_file(), nullptr);

@@ -13,6 +13,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "tests/platform/platform_fixture.h"
 
@@ -157,13 +158,13 @@ TEST_F(streams_test, failed_sync_and_read_set_the_flag) {
 TEST_F(streams_test, failed_open_steps_release_the_descriptor) {
     write_file("file", "keep");
     for (const call step : {call::fstat, call::lock_range, call::ftruncate}) {
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_after(step, 0, EIO);
         EXPECT_EQ(open("file", "wb"), nullptr);
         EXPECT_EQ(platform::posix::call_count(call::close), 1);
     }
     EXPECT_EQ(read_file("file"), "keep") << "no cut without the lock";
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     platform::stream* s = open("file", "rb");
     ASSERT_NE(s, nullptr) << "no lock was left behind";
     EXPECT_EQ(platform::stream_close(s), 0);
@@ -281,7 +282,7 @@ TEST_F(streams_test, a_lock_refused_with_eacces_or_eagain_is_a_file_in_use) {
     write_file("FILE", "contents");
     for (const int error : {EACCES, EAGAIN}) {
         SCOPED_TRACE(error);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_once_after(call::lock_range, 0, error);
         EXPECT_EQ(open("FILE", "rb", platform::deny_none), nullptr);
         EXPECT_EQ(platform::last_failure().cause, platform::failure_cause::in_use);

@@ -21,6 +21,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/formats/text_buffer.h"
 #include "repair/io/files_made.h"
@@ -81,7 +82,7 @@ protected:
         sigset_t all;
         sigfillset(&all);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         fs::current_path(previous_directory_);
         fs::remove_all(root_);
     }
@@ -152,7 +153,7 @@ TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
     for (int successes : {0, writes / 2, writes - 1}) {
         SCOPED_TRACE("write fails after " + std::to_string(successes));
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_after(call::write, successes, ENOSPC);
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
@@ -173,7 +174,7 @@ TEST_F(RepairRun, AFailedSyncReplacesNothing) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         if (which == call::syncfs) platform::posix::fail_after(call::syncfs, 0, EIO);
         else platform::posix::fail_after(call::fsync, 0, EIO);
         EXPECT_EQ(run_repair(), 255);
@@ -251,7 +252,7 @@ TEST_F(RepairRun, AFailedRenameAtAnyStepLeavesTheOldSetStanding) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         platform::posix::fail_once_after(call::rename, successes, EIO);
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
@@ -294,7 +295,7 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
         fs::remove_all(root_);
         fs::copy(pristine, root_, fs::copy_options::recursive);
         screen::reset_message_row();
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         changed_dir = bbs.path_of(area.dir_file);
         extended_fd = -1;
         extended_new_synced = false;
@@ -320,7 +321,7 @@ TEST_F(RepairRun, ADirChangedBetweenScanAndSwapIsNotReplaced) {
             return ::syncfs(fd);
         };
         EXPECT_EQ(run_repair(), 255);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         EXPECT_TRUE(extended_new_synced);
         sample::sample_bbs modified = bbs;
         modified.files[area.dir_file] = sample::read_bytes(changed_dir);
@@ -378,7 +379,7 @@ int close_setting_the_time(int fd) {
 }
 
 void put_in_a_server_holding_back_times(const std::string& replaced) {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     server_files.clear();
     replaced_at_close = replaced;
     platform::posix::syscalls().fstat = fstat_holding_back_the_time;
@@ -393,7 +394,7 @@ TEST_F(RepairRun, CompletesWhereTheServerSetsTheTimeOfWritesAtTheClose) {
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     put_in_a_server_holding_back_times("");
     EXPECT_EQ(run_repair(), 0) << screen_row(12);
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
 }
 
@@ -403,7 +404,7 @@ TEST_F(RepairRun, ANewFileReplacedAtItsCloseIsNotSwappedIn) {
     const sample::sample_bbs bbs = generate();
     put_in_a_server_holding_back_times("extended.new");
     EXPECT_EQ(run_repair(), 255);
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     expect_untouched(bbs);
     EXPECT_NE(screen_row(11).find("Changed during the run: \"DATA/extended.new\""), std::string::npos)
         << screen_row(11);
@@ -551,7 +552,7 @@ int unlink_keeping_the_journal(const char* path) {
 }
 
 void put_in_swap_end_faults(int failing, int syncs_after, bool keep_journal) {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     renames_made = 0;
     failing_rename = failing;
     syncs_fail_after = syncs_after;
@@ -598,7 +599,7 @@ TEST_F(RepairRun, AFailureThatKeepsTheJournalSaysSoAndTheNextRunFinishesTheSwap)
         for (const std::string& message : c.messages) EXPECT_NE(screen.find(message), std::string::npos) << screen;
         EXPECT_TRUE(fs::exists(root_ / "DATA" / "veltrask.jnl"));
 
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         screen::reset_message_row();
         EXPECT_EQ(run_repair(), 0);
         EXPECT_NE(screen_row(11).find("Finishing the file swap"), std::string::npos) << screen_row(11);
@@ -638,7 +639,7 @@ int lock_range_failing_at_the_board_byte(int fd, int command, struct flock* rang
 }
 
 void count_board_lock_calls(int failing_with) {
-    platform::posix::reset_syscalls();
+    platform::posix::reset_for_tests();
     board_lock_calls = 0;
     board_lock_error = failing_with;
     platform::posix::syscalls().lock_range = lock_range_failing_at_the_board_byte;

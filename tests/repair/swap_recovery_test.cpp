@@ -21,6 +21,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/io/files_made.h"
 #include "repair/run/run_driver.h"
@@ -129,7 +130,7 @@ protected:
         sigset_t all;
         sigfillset(&all);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         fs::current_path(previous_directory_);
         fs::remove_all(root_);
         fs::remove_all(copy_);
@@ -173,7 +174,7 @@ protected:
     // system calls but for those that `stand_ins` puts in, and `argument`
     // when one is given; its exit code.
     int run_here(const std::function<void()>& stand_ins = {}, const char* argument = nullptr) {
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         if (stand_ins) stand_ins();
         screen::reset_message_row();
         fs::current_path(root_);
@@ -187,7 +188,7 @@ protected:
             code = ended.exit_code;
         }
         fs::current_path(previous_directory_);
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         return code;
     }
 
@@ -385,7 +386,7 @@ TEST_F(SwapRecovery, AJournalNamingAnotherFileIsRefused) {
         put_back();
         // The journal written afresh through its own interface, one entry
         // renamed.
-        platform::posix::reset_syscalls();
+        platform::posix::reset_for_tests();
         fs::current_path(root_);
         repair::journal_file original;
         ASSERT_TRUE(repair::journal_open(original, journal_file));

@@ -5,6 +5,7 @@
 
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -109,7 +110,7 @@ TEST_F(failure_causes, a_stream_keeps_the_cause_of_its_first_failure) {
     EXPECT_NE(platform::stream_seek(s, 0, platform::seek_start), 0);
     EXPECT_EQ(platform::last_failure().cause, failure_cause::device_error) << "the latest failure";
     EXPECT_EQ(platform::stream_failure(s).cause, failure_cause::disk_full) << "the stream's first";
-    platform::win32::reset_syscalls();
+    platform::win32::reset_for_tests();
     EXPECT_EQ(platform::stream_close(s), -1);
     EXPECT_EQ(platform::last_failure().cause, failure_cause::disk_full) << "a close that fails for it tells it";
 }

@@ -4,6 +4,7 @@
 
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -33,7 +34,7 @@ TEST_F(fault_seam_test, calls_are_counted_and_fail_from_the_chosen_one) {
     EXPECT_EQ(read_file("A.DIR"), "a");
     EXPECT_EQ(platform::rename_file(path("A.DIR").c_str(), path("A.OLD").c_str()), 0);
 
-    platform::win32::reset_syscalls();
+    platform::win32::reset_for_tests();
     EXPECT_EQ(call_count(call::move_file), 0);
     EXPECT_EQ(platform::file_access(path("A.OLD").c_str(), platform::access_exists), 0);
 }

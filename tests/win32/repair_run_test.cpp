@@ -14,6 +14,7 @@
 #include "platform/console/display.h"
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/run/run_driver.h"
 #include "screen/screen.h"
@@ -101,11 +102,11 @@ protected:
     // calls (only that once, or from then on); the run's exit code.
     int run_failing(call which, int successes, DWORD error, bool once) {
         restore_board();
-        platform::win32::reset_syscalls();
+        platform::win32::reset_for_tests();
         if (once) platform::win32::fail_once_after(which, successes, error);
         else platform::win32::fail_after(which, successes, error);
         const int exit_code = run_repair();
-        platform::win32::reset_syscalls();
+        platform::win32::reset_for_tests();
         return exit_code;
     }
 
@@ -222,7 +223,7 @@ TEST_F(repair_run_test, every_rename_of_a_repair_is_written_through) {
         return MoveFileExW(from, to, flags);
     };
     EXPECT_EQ(run_repair(), 0) << screen_text();
-    platform::win32::reset_syscalls();
+    platform::win32::reset_for_tests();
     EXPECT_EQ(differences_from(expected_), "");
     ASSERT_GT(rename_flags.size(), 4u);
     for (const DWORD flags : rename_flags) EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 
 namespace win32_tests {
 
@@ -35,7 +36,7 @@ void put_env(const std::string& name, const char* value) {
 }  // namespace
 
 void win32_test::SetUp() {
-    platform::win32::reset_syscalls();
+    platform::win32::reset_for_tests();
     char temp[MAX_PATH + 1];
     ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -46,7 +47,7 @@ void win32_test::SetUp() {
 }
 
 void win32_test::TearDown() {
-    platform::win32::reset_syscalls();
+    platform::win32::reset_for_tests();
     SetCurrentDirectoryA(saved_directory_.c_str());
     for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it)
         put_env(it->first, it->second ? it->second->c_str() : nullptr);
