@@ -39,6 +39,12 @@ enum class failure_cause : std::uint8_t {
     out_of_memory,
     exists,           // the name is taken
     not_supported,    // the file system cannot do it (a lock, a sync)
+    // lock_byte's lock would hold on this machine only: the file's share is
+    // mounted with an option that keeps byte-range locks from the server,
+    // so a program on another machine would never see it.
+    locks_local_nobrl,  // a CIFS/SMB share mounted with nobrl
+    locks_local_posix,  // an NFS mount with local_lock=posix
+    locks_local_all,    // an NFS mount with local_lock=all
 };
 
 struct failure {
