@@ -39,6 +39,12 @@ enum class failure_cause : std::uint8_t {
     out_of_memory,
     exists,           // the name is taken
     not_supported,    // the file system cannot do it (a lock, a sync)
+    // lock_byte's lock would hold on this machine only: the file's share is
+    // mounted with an option that keeps byte-range locks from the server,
+    // so a program on another machine would never see it.
+    locks_local_nobrl,  // a CIFS/SMB share mounted with nobrl
+    locks_local_posix,  // an NFS mount with local_lock=posix
+    locks_local_all,    // an NFS mount with local_lock=all
 };
 
 struct failure {
@@ -208,13 +214,18 @@ struct byte_lock {
 // Results of lock_byte.
 inline constexpr int lock_taken = 0;
 inline constexpr int lock_held_elsewhere = 1;  // another holder's lock conflicts
-inline constexpr int lock_unavailable = -1;    // the file system takes no such lock, or the call failed
+// the file system takes no such lock, the call failed, or the lock would
+// hold on this machine only (a locks_local_* cause)
+inline constexpr int lock_unavailable = -1;
 inline constexpr int lock_open_failed = -2;    // the file cannot be opened (missing, or not writable)
 // Locks the byte at `offset` of the existing file `path`: exclusively (the
 // file opened for reading and writing, so the lock is a write lock to every
 // program) or shared (opened for reading). An exclusive lock conflicts with
 // any other, a shared one with an exclusive one, also between two locks of
-// one process. Never waits.
+// one process. Never waits. On POSIX a file on a share mounted to keep its
+// locks on this machine (CIFS nobrl, NFS local_lock=posix or all) is
+// refused before any lock is taken, unless VELTRASK_LOCAL_LOCKS_OK is "1":
+// the sysop's word that no other machine uses the share.
 int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock);
 // Releases the lock and closes its descriptor. Safe on a lock never taken.
 void unlock_byte(byte_lock* lock);

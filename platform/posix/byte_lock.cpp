@@ -13,6 +13,7 @@
 
 #include "platform/file_services.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/mount_options.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/failure_record.h"
 
@@ -28,7 +29,7 @@ constexpr int set_lock_command = F_OFD_SETLK;
 constexpr int set_lock_command = -1;
 #endif
 
-int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
+int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock, failure& kept_local) {
     using posix::syscalls;
     std::string host;
     if (lock == nullptr || path == nullptr || offset < 0) return lock_unavailable;
@@ -43,6 +44,11 @@ int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
         syscalls().close(fd);
         errno = EACCES;
         return lock_open_failed;
+    }
+    // A lock that no other machine would see keeps out nothing.
+    if (posix::locks_stay_local(fd, host, kept_local)) {
+        syscalls().close(fd);
+        return lock_unavailable;
     }
     struct flock range = {};
     range.l_type = exclusive ? F_WRLCK : F_RDLCK;
@@ -64,7 +70,11 @@ int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
 }  // namespace
 
 int lock_byte(const char* path, std::int64_t offset, bool exclusive, byte_lock* lock) {
-    return shared::noted_lock_result(take_lock(path, offset, exclusive, lock), path);
+    failure kept_local;
+    const int result = take_lock(path, offset, exclusive, lock, kept_local);
+    if (kept_local.cause == failure_cause::unknown) return shared::noted_lock_result(result, path);
+    shared::note_failure(kept_local);
+    return result;
 }
 
 void unlock_byte(byte_lock* lock) {

@@ -17,7 +17,7 @@ namespace platform::posix {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(call::syncfs) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(call::read_mounts) + 1;
 
 shared::call_faults<call_kinds> faults;
 
@@ -103,11 +103,25 @@ int counted_syncfs(int fd) {
 #endif
 }
 
+int counted_read_mounts(std::string& text) {
+    if (injected_failure(call::read_mounts)) return -1;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    text.clear();
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return got < 0 ? -1 : 0;
+}
+
 constexpr syscall_table default_table = {
     counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
     counted_ftruncate, counted_flock, counted_lock_range, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
-    counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs,
+    counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs, counted_read_mounts,
 };
 
 syscall_table table = default_table;

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,6 +79,9 @@ struct syscall_table {
     // Syncs the file system holding the descriptor's file (Linux's syncfs;
     // fails with ENOSYS elsewhere).
     int (*syncfs)(int fd);
+    // Reads the process's mount table (Linux's /proc/self/mountinfo) whole
+    // into `text`: 0, or -1 with errno where there is none.
+    int (*read_mounts)(std::string& text);
 };
 
 // The table the layer calls through. Tests may replace entries.
@@ -91,7 +95,7 @@ void reset_syscalls();
 // One name per table entry, for fail_after and call_count.
 enum class call {
     open, close, read, write, lseek, fsync, ftruncate, flock, lock_range, fstat, stat, lstat,
-    rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs,
+    rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs, read_mounts,
 };
 
 // Lets `successes` more calls of `which` through, then makes every later one

@@ -25,6 +25,9 @@ constexpr cause_words plain_words[] = {
     {failure_cause::out_of_memory, "There is not enough memory."},
     {failure_cause::exists, "A file of that name is there already."},
     {failure_cause::not_supported, "The file system cannot do what the run asks of it."},
+    {failure_cause::locks_local_nobrl, "The share is mounted with nobrl: its locks stay on this machine."},
+    {failure_cause::locks_local_posix, "The share is mounted with local_lock=posix: its locks stay on this machine."},
+    {failure_cause::locks_local_all, "The share is mounted with local_lock=all: its locks stay on this machine."},
 };
 
 }  // namespace

@@ -8,11 +8,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
+#include "platform/posix/test_reset.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace platform_tests {
@@ -149,6 +151,72 @@ TEST_F(byte_lock_test, a_file_that_cannot_be_opened_or_locked_is_a_failure_of_it
     }
     platform::unlock_byte(&lock);  // never taken: nothing happens
     EXPECT_EQ(in_another_process(true), 'y');
+}
+
+// What the stand-in for the mount table reads.
+std::string fake_mounts;
+int read_fake_mounts(std::string& text) {
+    text = fake_mounts;
+    return 0;
+}
+
+// A share mounted to keep its locks on this machine: refused before any
+// lock is taken, the option named, unless the sysop has said that only this
+// machine uses the share; a share whose locks reach the server, and a host
+// that shows no mount table, are locked as ever.
+TEST_F(byte_lock_test, a_share_that_keeps_its_locks_on_this_machine_is_refused) {
+    using platform::failure_cause;
+    using platform::posix::call;
+    struct stat info;
+    ASSERT_EQ(stat(fbases().c_str(), &info), 0);
+    const std::string device = std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
+    platform::posix::syscalls().read_mounts = read_fake_mounts;
+    const struct {
+        const char* type_and_options;  // after the source
+        const char* override_value;    // VELTRASK_LOCAL_LOCKS_OK
+        failure_cause refusal;         // unknown: taken
+    } cases[] = {
+        {"cifs //files/bbs rw,soft,nobrl,actimeo=1", nullptr, failure_cause::locks_local_nobrl},
+        {"nfs4 files:/bbs rw,vers=4.2,local_lock=posix", nullptr, failure_cause::locks_local_posix},
+        {"nfs files:/bbs rw,vers=3,local_lock=all", nullptr, failure_cause::locks_local_all},
+        {"nfs4 files:/bbs rw,vers=4.2,local_lock=flock", nullptr, failure_cause::unknown},
+        {"cifs //files/bbs rw,soft,actimeo=1", nullptr, failure_cause::unknown},
+        {"cifs //files/bbs rw,nobrl", "1", failure_cause::unknown},
+        {"nfs files:/bbs rw,local_lock=all", "1", failure_cause::unknown},
+        {"cifs //files/bbs rw,nobrl", "yes", failure_cause::locks_local_nobrl},
+        {"cifs //files/bbs rw,nobrl", "", failure_cause::locks_local_nobrl},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type_and_options) + " with " + (c.override_value ? c.override_value : "no override"));
+        set_env("VELTRASK_LOCAL_LOCKS_OK", c.override_value);
+        fake_mounts = "22 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n30 22 " + device + " / " + root() + " rw - " +
+                      c.type_and_options + "\n";
+        for (const bool exclusive : {true, false}) {
+            const int opened = platform::posix::call_count(call::open);
+            const int closed = platform::posix::call_count(call::close);
+            const int locks = platform::posix::call_count(call::lock_range);
+            byte_lock lock;
+            const int result = lock_byte(fbases().c_str(), far_byte, exclusive, &lock);
+            if (c.refusal == failure_cause::unknown) {
+                EXPECT_EQ(result, platform::lock_taken);
+                platform::unlock_byte(&lock);
+                continue;
+            }
+            EXPECT_EQ(result, platform::lock_unavailable);
+            EXPECT_EQ(platform::last_failure().cause, c.refusal);
+            EXPECT_EQ(lock.handle, -1);
+            EXPECT_EQ(platform::posix::call_count(call::lock_range), locks) << "a lock was taken";
+            EXPECT_EQ(platform::posix::call_count(call::close) - closed,
+                      platform::posix::call_count(call::open) - opened) << "a descriptor was left open";
+        }
+    }
+    set_env("VELTRASK_LOCAL_LOCKS_OK", nullptr);
+    platform::posix::reset_for_tests();
+    platform::posix::fail_after(call::read_mounts, 0, ENOENT);
+    byte_lock lock;
+    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), platform::lock_taken);
+    EXPECT_EQ(platform::posix::call_count(call::read_mounts), 1);
+    platform::unlock_byte(&lock);
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ TEST(failure_words, each_cause_has_its_own_words) {
         {failure_cause::out_of_memory, "There is not enough memory."},
         {failure_cause::exists, "A file of that name is there already."},
         {failure_cause::not_supported, "The file system cannot do what the run asks of it."},
+        {failure_cause::locks_local_nobrl, "The share is mounted with nobrl: its locks stay on this machine."},
+        {failure_cause::locks_local_posix,
+         "The share is mounted with local_lock=posix: its locks stay on this machine."},
+        {failure_cause::locks_local_all, "The share is mounted with local_lock=all: its locks stay on this machine."},
     };
     for (const words_case& c : cases) {
         SCOPED_TRACE(c.words);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -691,6 +692,42 @@ TEST_F(RepairRun, ABoardLockedByAnotherRunOrNotLockableIsLeftAsItWas) {
     EXPECT_EQ(board_lock_calls, 0);
     fs::permissions(fbases, fs::perms::owner_write, fs::perm_options::add);
     expect_untouched(bbs);
+}
+
+// What the stand-in for the mount table reads.
+std::string fake_mounts;
+
+// A board on a share that keeps its byte-range locks on this machine: the
+// lock would keep out no run of another machine, so the run is refused as
+// one on a file system that takes no lock, the mount's option named, until
+// the sysop says that only this machine uses the share.
+TEST_F(RepairRun, ABoardOnAShareThatKeepsItsLocksHereIsRefusedUnlessTheSysopSaysSo) {
+    const sample::sample_bbs bbs = generate();
+    const sample::repair_expectation expected = sample::expect_repair(bbs);
+    struct stat info;
+    ASSERT_EQ(stat((root_ / "DATA" / "FBASES.DAT").c_str(), &info), 0);
+    fake_mounts = "22 1 259:2 / / rw shared:1 - ext4 /dev/nvme0n1p2 rw\n40 22 " + std::to_string(major(info.st_dev)) +
+                  ":" + std::to_string(minor(info.st_dev)) + " / " + root_.string() +
+                  " rw,relatime shared:60 - cifs //files/bbs rw,vers=3.1.1,soft,nobrl,actimeo=1\n";
+    count_board_lock_calls(0);
+    platform::posix::syscalls().read_mounts = [](std::string& text) {
+        text = fake_mounts;
+        return 0;
+    };
+    EXPECT_EQ(run_repair(), 5);
+    EXPECT_EQ(screen_row(11).rfind("This board cannot be locked for the run:", 0), 0u) << screen_row(11);
+    EXPECT_EQ(screen_row(12).rfind("\"DATA/\"", 0), 0u) << screen_row(12);
+    EXPECT_EQ(screen_row(13), padded("The share is mounted with nobrl: its locks stay on this machine."));
+    EXPECT_EQ(screen_row(14).rfind("Nothing was touched.  Aborting...", 0), 0u) << screen_row(14);
+    EXPECT_EQ(board_lock_calls, 0);
+    expect_untouched(bbs);
+
+    screen::reset_message_row();
+    setenv("VELTRASK_LOCAL_LOCKS_OK", "1", 1);
+    const int overridden = run_repair();
+    unsetenv("VELTRASK_LOCAL_LOCKS_OK");
+    EXPECT_EQ(overridden, 0);
+    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
 }
 
 }  // namespace
