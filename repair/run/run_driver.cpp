@@ -50,7 +50,9 @@ void note_run_start() {
 }
 
 void show_banner() {
-    screen::print_at(1, 1, screen::yellow, "VELTRASK %s%c \xF9 Morvandel", program_version, screen::build_letter());
+    char version[version_text_size];
+    format_version(version, screen::build_letter());
+    screen::print_at(1, 1, screen::yellow, "%s \xF9 Morvandel", version);
     screen::print_at(1, 2, screen::white, "%s", notice_line);
 }
 
