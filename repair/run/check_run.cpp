@@ -4,6 +4,7 @@
 #include "repair/board/linked_files.h"
 #include "repair/board/record_layout_probe.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/exit_codes.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
@@ -16,8 +17,6 @@
 
 namespace repair {
 namespace {
-
-constexpr int exit_would_change = 1;
 
 void list_journal(const char* data_dir, findings_list& list) {
     path_buffer journal, draft;
