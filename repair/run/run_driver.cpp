@@ -133,10 +133,9 @@ void close_data_files(run_state& run) {
     }
     // As written: the swap takes it only if it is still so.
     journal_note_fresh_stamp(run.journal, 0, run.extended_new, extended_new.text);
-    const std::int32_t repaired_length = file_length(run.extended_new, extended_new.text);
     close_written_or_fail(run.extended_new, extended_new.text);
     run.extended_new = nullptr;
-    close_areas_and_descriptions(run, repaired_length);
+    close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
 }
 
 // The figures, the record size of a forced run, and the warning when the
