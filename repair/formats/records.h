@@ -89,4 +89,11 @@ inline std::size_t block_size(std::uint8_t lines_per_desc) {
     return std::size_t{lines_per_desc} * description_line_size;
 }
 
+// Bytes of `blocks` whole description blocks: the length of the repaired
+// EXTENDED.DAT, whose blocks the scan numbers from 0 without a gap. The
+// repair's figures and the check's alike take it from here.
+inline std::int64_t blocks_length(std::int32_t blocks, std::uint8_t lines_per_desc) {
+    return std::int64_t{blocks} * static_cast<std::int64_t>(block_size(lines_per_desc));
+}
+
 }  // namespace repair

@@ -7,13 +7,9 @@
 #pragma once
 
 #include "platform/file_services.h"
+#include "repair/io/exit_codes.h"
 
 namespace repair {
-
-// Exit codes of the run.
-inline constexpr int exit_completed = 0;
-inline constexpr int exit_open_failed = 5;
-inline constexpr int exit_failed = 255;
 
 // Shows the reason (`format` with one %s, for `path`), then `last_line`
 // saying what became of the files, and the run ends with 255. A `cause`

@@ -3,7 +3,9 @@
 #include "platform/file_services.h"
 #include "repair/board/linked_files.h"
 #include "repair/board/record_layout_probe.h"
+#include "repair/formats/records.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/exit_codes.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
@@ -16,8 +18,6 @@
 
 namespace repair {
 namespace {
-
-constexpr int exit_would_change = 1;
 
 void list_journal(const char* data_dir, findings_list& list) {
     path_buffer journal, draft;
@@ -87,9 +87,8 @@ void run_check(run_state& run, bool listing) {
     // Read only, so others may read it meanwhile.
     open_areas_and_descriptions(run, platform::deny_none);
     check_areas(run, findings);
-    const std::int64_t repaired_length =
-        std::int64_t{run.next_block} * static_cast<std::int64_t>(block_size(run.lines_per_desc));
-    if (close_areas_and_descriptions(run, repaired_length)) findings.would_change = true;
+    if (close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc)))
+        findings.would_change = true;
     show_statistics(run);
     show_findings(run, findings, findings.journal_left ? nullptr : &undo);
     if (findings.list != nullptr) complete_findings_list(*findings.list);

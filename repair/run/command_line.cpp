@@ -131,7 +131,7 @@ command_line parse_command_line(int argc, char** argv) {
 void print_usage(std::FILE* out) { std::fputs(usage_text, out); }
 
 void format_version(char (&text)[version_text_size], char build_letter) {
-    std::snprintf(text, sizeof text, "VELTRASK %s%c", program_version, build_letter);
+    std::snprintf(text, sizeof text, "VELTRASK v" VELTRASK_VERSION "%c", build_letter);
 }
 
 void print_version(std::FILE* out, char build_letter) {

@@ -7,9 +7,6 @@
 
 namespace repair {
 
-// The version the banner and --version show.
-inline constexpr char program_version[] = "v1.00";
-
 struct command_line {
     bool force;    // run on an unknown Renegade version
     bool check;    // read and report only, write nothing
@@ -34,7 +31,8 @@ bool is_force_argument(const char* argument);
 // What the program does, its arguments, environment and exit codes.
 void print_usage(std::FILE* out);
 
-// "VELTRASK v1.00D": the name, the version and the build letter.
+// "VELTRASK v1.00D": the name, "v" and the version of project() in
+// CMakeLists.txt, and the build letter. The banner and --version show it.
 inline constexpr int version_text_size = 32;
 void format_version(char (&text)[version_text_size], char build_letter);
 

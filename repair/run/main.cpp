@@ -3,6 +3,7 @@
 // the check; everything else is a run. The arguments are parsed here, once.
 #include <cstdio>
 
+#include "repair/io/exit_codes.h"
 #include "repair/run/command_line.h"
 #include "repair/run/run_driver.h"
 #include "screen/screen.h"
@@ -10,7 +11,9 @@
 namespace {
 
 // 0 once the text has reached standard output, 255 when writing it failed.
-int printed_status() { return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 255; }
+int printed_status() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? repair::exit_completed : repair::exit_failed;
+}
 
 }  // namespace
 
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
         // On standard error: standard output is where the list was to go.
         repair::print_usage(stderr);
         std::fflush(stderr);
-        return 255;
+        return repair::exit_failed;
     }
     repair::run(arguments);
 }

@@ -50,7 +50,9 @@ void note_run_start() {
 }
 
 void show_banner() {
-    screen::print_at(1, 1, screen::yellow, "VELTRASK %s%c \xF9 Morvandel", program_version, screen::build_letter());
+    char version[version_text_size];
+    format_version(version, screen::build_letter());
+    screen::print_at(1, 1, screen::yellow, "%s \xF9 Morvandel", version);
     screen::print_at(1, 2, screen::white, "%s", notice_line);
 }
 
@@ -129,14 +131,13 @@ void close_data_files(run_state& run) {
     } else if (platform::stream_start_writeback(run.extended_new) != 0) {
         fail_writing(extended_new.text);
     }
-    const std::int32_t repaired_length = file_length(run.extended_new, extended_new.text);
     platform::file_stamp written;
     platform::stream* const closing = run.extended_new;
     run.extended_new = nullptr;
     close_and_stamp_or_fail(closing, written, extended_new.text);
     // As written: the swap takes it only if it is still so.
     journal_note_fresh_stamp(run.journal, 0, written);
-    close_areas_and_descriptions(run, repaired_length);
+    close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
 }
 
 // The figures, the record size of a forced run, and the warning when the
