@@ -88,7 +88,8 @@ TEST_F(FuzzSupportDeathTest, TheGuardEndsTheProcessOnAnyChangeOutside) {
     EXPECT_DEATH(platform::open_shared("../outside/Y.DIR", "r+b", platform::deny_read_write), "open of");
     EXPECT_DEATH(platform::rename_file("X.DIR", "../outside/X.OLD"), "rename of");
     EXPECT_DEATH(platform::rename_file("../outside/Y.DIR", "Y.OLD"), "rename of");
-    EXPECT_DEATH(platform::delete_file("../outside/Y.DIR"), "unlink of");
+    // The delete's probe for a file in use opens it for writing, and is stopped there.
+    EXPECT_DEATH(platform::delete_file("../outside/Y.DIR"), "(open|unlink) of");
     EXPECT_DEATH(platform::posix::syscalls().link("../outside/Y.DIR", "Y.DIR"), "link of");
     EXPECT_DEATH(platform::posix::syscalls().write(STDOUT_FILENO, "x", 1), "write of");
     EXPECT_TRUE(fs::exists(outside_ / "Y.DIR"));
