@@ -98,7 +98,7 @@ void check_before_swap(journal_file& journal) {
 // back and on disk, the journal goes, and so do the new files; where one
 // could not be put back, or a directory not written to disk, it stays, and
 // the next run finishes the swap forward from it.
-void undo_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
+void roll_back_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
     bool all_back = true;
     directory_syncs syncs;
     const std::int32_t last = failed_half_done ? failed : failed - 1;
@@ -145,12 +145,12 @@ void swap_all(journal_file& journal, const char* data_dir) {
         renamed_any = true;
         show_swap_paths(entry.live.text, entry.backup.text);
         if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
-            undo_swaps(journal, i, false, data_dir);
+            roll_back_swaps(journal, i, false, data_dir);
             fail_entry(entry, i);
         }
         show_swap_paths(entry.fresh.text, entry.live.text);
         if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) {
-            undo_swaps(journal, i, true, data_dir);
+            roll_back_swaps(journal, i, true, data_dir);
             fail_entry(entry, i);
         }
     });
