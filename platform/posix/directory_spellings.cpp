@@ -116,10 +116,16 @@ learned_directory* current_names_of(const std::string& path) {
 
 // The learned directory that holds the entry at `path`, when its names are
 // known; nullptr otherwise. `name` is set to the entry's name.
-learned_directory* learned_holder_of(const std::string& path, std::string& name) {
+// The directory ("" for the current one) and the name of the entry at `path`.
+void split_entry_path(const std::string& path, std::string& directory, std::string& name) {
     const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    directory = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+learned_directory* learned_holder_of(const std::string& path, std::string& name) {
+    std::string directory;
+    split_entry_path(path, directory, name);
     for (learned_directory& known : learned)
         if (known.path == directory) return &known;
     return nullptr;
@@ -130,6 +136,18 @@ std::vector<std::uint32_t>::iterator position_of(learned_directory& directory, s
                             [&](std::uint32_t offset, std::string_view wanted) {
                                 return sorts_before(name_at(directory, offset), wanted);
                             });
+}
+
+// The first learned name that matches `name` ignoring case; the end of
+// the order when none does.
+std::vector<std::uint32_t>::iterator first_match_ignoring_case(learned_directory& directory, std::string_view name) {
+    const auto first = std::lower_bound(directory.order.begin(), directory.order.end(), name,
+                                        [&](std::uint32_t offset, std::string_view wanted) {
+                                            return compare_ignoring_case(name_at(directory, offset), wanted) < 0;
+                                        });
+    if (first == directory.order.end() || !names_equal_ignoring_case(name_at(directory, *first), name))
+        return directory.order.end();
+    return first;
 }
 
 // After the layer's own change the directory's new stamp is taken as the
@@ -143,12 +161,65 @@ void restamp(learned_directory& directory) {
 std::string case_blind_match(const std::string& directory, std::string_view component) {
     learned_directory* names = current_names_of(directory);
     if (names == nullptr) return {};
-    const auto first = std::lower_bound(names->order.begin(), names->order.end(), component,
-                                        [&](std::uint32_t offset, std::string_view wanted) {
-                                            return compare_ignoring_case(name_at(*names, offset), wanted) < 0;
-                                        });
-    if (first == names->order.end() || !names_equal_ignoring_case(name_at(*names, *first), component)) return {};
+    const auto first = first_match_ignoring_case(*names, component);
+    if (first == names->order.end()) return {};
     return std::string(name_at(*names, *first));
+}
+
+namespace {
+
+struct device_matching {
+    dev_t device;
+    bool ignores_case;
+};
+std::vector<device_matching> devices_tried;
+
+std::string with_case_turned(std::string_view name) {
+    std::string turned(name);
+    for (char& c : turned) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return turned;
+}
+
+}  // namespace
+
+std::string on_disk_spelling(const std::string& directory, std::string_view name, const struct stat& info) {
+    const std::string turned = with_case_turned(name);
+    if (turned == name) return std::string(name);
+    auto tried = std::find_if(devices_tried.begin(), devices_tried.end(),
+                              [&](const device_matching& known) { return known.device == info.st_dev; });
+    if (tried == devices_tried.end()) {
+        std::string other = directory;
+        if (!other.empty() && other.back() != '/') other += '/';
+        other += turned;
+        struct stat seen;
+        const bool same_file = syscalls().lstat(other.c_str(), &seen) == 0 && seen.st_dev == info.st_dev &&
+                               seen.st_ino == info.st_ino;
+        devices_tried.push_back({info.st_dev, same_file});
+        tried = devices_tried.end() - 1;
+    }
+    if (!tried->ignores_case) return std::string(name);
+    // A name the listing holds exactly is its own spelling (a hard link of
+    // another case made the probe above find the same file).
+    learned_directory* names = current_names_of(directory);
+    if (names == nullptr) return std::string(name);
+    const auto exact = position_of(*names, name);
+    if (exact != names->order.end() && name_at(*names, *exact) == name) return std::string(name);
+    std::string listed = case_blind_match(directory, name);
+    return listed.empty() ? std::string(name) : listed;
+}
+
+bool listing_lacks(const std::string& path, const struct stat& info) {
+    const auto tried = std::find_if(devices_tried.begin(), devices_tried.end(),
+                                    [&](const device_matching& known) { return known.device == info.st_dev; });
+    if (tried == devices_tried.end() || !tried->ignores_case) return false;
+    std::string directory;
+    std::string name;
+    split_entry_path(path, directory, name);
+    learned_directory* names = current_names_of(directory);
+    return names != nullptr && first_match_ignoring_case(*names, name) == names->order.end();
 }
 
 namespace {
@@ -171,8 +242,15 @@ learned_directory* enter_removed(const std::string& path) {
     std::string name;
     learned_directory* directory = learned_holder_of(path, name);
     if (directory == nullptr || name.empty()) return nullptr;
-    const auto at = position_of(*directory, name);
-    if (at != directory->order.end() && name_at(*directory, *at) == name) directory->order.erase(at);
+    auto at = position_of(*directory, name);
+    if (at == directory->order.end() || name_at(*directory, *at) != name) {
+        // A removal that succeeded under a spelling the listing lacks was
+        // matched by the file system ignoring case: the entry gone is the
+        // listing's case-blind match, which must no longer be found.
+        at = first_match_ignoring_case(*directory, name);
+        if (at == directory->order.end()) return directory;
+    }
+    directory->order.erase(at);
     return directory;
 }
 
@@ -193,6 +271,9 @@ void note_entry_renamed(const std::string& from, const std::string& to) {
     if (entered != nullptr && entered != left) restamp(*entered);
 }
 
-void forget_directory_spellings() { learned.clear(); }
+void forget_directory_spellings() {
+    learned.clear();
+    devices_tried.clear();
+}
 
 }  // namespace platform::posix

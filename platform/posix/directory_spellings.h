@@ -14,12 +14,29 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace platform::posix {
 
 // The entry of host directory `directory` ("" for the current one) that
 // matches `component` ignoring ASCII case, the first such in byte order;
 // empty when there is none or the directory cannot be read.
 std::string case_blind_match(const std::string& directory, std::string_view component);
+
+// The name on disk of the entry `name` of host directory `directory`, which
+// lstat found under that spelling (`info`). Where the directory matches
+// names ignoring case (an SMB share, a FAT volume), a spelling of another
+// case finds the entry too, so the listing's spelling is taken; elsewhere
+// `name` itself. Whether a file system matches so is tried once per device:
+// lstat of `name` with its letters' case turned finds the very same file.
+std::string on_disk_spelling(const std::string& directory, std::string_view name, const struct stat& info);
+
+// True when lstat found the entry at host path `path` (`info`) on a device
+// that on_disk_spelling found to match names ignoring case, while the
+// directory's listing holds no name that matches it: the SMB client keeps
+// an entry of one spelling after the file went under another, so lstat of
+// a name renamed away may still succeed.
+bool listing_lacks(const std::string& path, const struct stat& info);
 
 // The layer's own change to the entry at host path `path`: it was created
 // (added) or removed.

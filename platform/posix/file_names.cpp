@@ -52,8 +52,11 @@ int rename_entry(const char* old_path, const char* new_path) {
     }
     // The lookup resolves new_path to any entry that matches it ignoring
     // case, so this finds "extended.dat" where EXTENDED.DAT is asked for.
-    if (to_seen.state == posix::entry_seen::exists ||
-        (to_seen.state == posix::entry_seen::unknown && syscalls().lstat(to.c_str(), &info) == 0)) {
+    // A stale entry that the listing does not hold takes no name: the
+    // rename's own test (RENAME_NOREPLACE, link) still guards the target.
+    if ((to_seen.state == posix::entry_seen::exists && !posix::listing_lacks(to, to_seen.info)) ||
+        (to_seen.state == posix::entry_seen::unknown && syscalls().lstat(to.c_str(), &info) == 0 &&
+         !posix::listing_lacks(to, info))) {
         errno = EEXIST;
         return -1;
     }

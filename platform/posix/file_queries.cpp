@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/directory_spellings.h"
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
@@ -102,10 +103,16 @@ int sync_file(const char* path) {
 
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::string host;
+    posix::entry_seen seen;
     if (name == nullptr || name_size == 0) return -1;
-    if (!posix::host_path_of(path, host)) return shared::path_failure(path);
+    if (!posix::host_path_of(path, host, seen)) return shared::path_failure(path);
     const std::size_t slash = host.rfind('/');
-    const std::string_view last = std::string_view(host).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string last = host.substr(slash == std::string::npos ? 0 : slash + 1);
+    // A file system that ignores case finds the entry under the spelling
+    // asked for, which need not be the one on disk.
+    if (seen.state == posix::entry_seen::exists && !last.empty())
+        last = posix::on_disk_spelling(slash == std::string::npos ? std::string() : posix::host_directory_of(host),
+                                       last, seen.info);
     if (last.empty() || last.size() >= name_size) {
         shared::note_failure({failure_cause::name_too_long});
         return -1;

@@ -1,8 +1,15 @@
 // Names that are not spelled as on disk: a directory is listed once and its
 // spellings are kept, they follow the layer's own changes, and any other
 // change of the directory makes it be listed afresh.
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <strings.h>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -63,6 +70,94 @@ TEST_F(directory_spellings_test, a_change_made_by_another_program_is_seen) {
     ASSERT_EQ(utimensat(AT_FDCWD, root().c_str(), times, 0), 0);
     EXPECT_EQ(platform::file_access(path("extended.dat").c_str(), platform::access_exists), 0);
     EXPECT_EQ(disk_name(path("extended.dat")), "EXTENDED.DAT");
+}
+
+// A stand-in for the SMB client over a server that ignores case: lstat of
+// any spelling finds the file, and a spelling once looked up stays cached
+// for a while, so it still "exists" after the file was renamed away under
+// another spelling. A rename moves the cached entry of its own spelling only.
+std::map<std::string, struct stat> client_cache;
+
+std::string server_spelling(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = path.substr(0, slash);
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr) return {};
+    std::string found;
+    while (const dirent* entry = readdir(listing)) {
+        if (strcasecmp(entry->d_name, path.c_str() + slash + 1) == 0) found = directory + "/" + entry->d_name;
+    }
+    closedir(listing);
+    return found;
+}
+
+int client_lstat(const char* path, struct stat* info) {
+    if (const auto cached = client_cache.find(path); cached != client_cache.end()) {
+        *info = cached->second;
+        return 0;
+    }
+    const std::string on_server = server_spelling(path);
+    if (on_server.empty() || lstat(on_server.c_str(), info) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    client_cache[path] = *info;
+    return 0;
+}
+
+int client_rename(const char* from, const char* to, unsigned flags) {
+    const std::string from_on_server = server_spelling(from);
+    if (from_on_server.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!server_spelling(to).empty()) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (platform::posix::real_rename(from_on_server.c_str(), to, flags) != 0) return -1;
+    client_cache.erase(from);
+    client_cache.erase(to);
+    return 0;
+}
+
+struct case_blind_share_test : platform_test {
+    void SetUp() override {
+        platform_test::SetUp();
+        client_cache.clear();
+        write_file("EXTENDED.DAT", "live");
+        write_file("extended.new", "fresh");
+        platform::posix::syscalls().lstat = client_lstat;
+        platform::posix::syscalls().rename = client_rename;
+    }
+    bool renamed(const std::string& from, const std::string& to) {
+        return platform::rename_file(path(from).c_str(), path(to).c_str()) == 0;
+    }
+};
+
+TEST_F(case_blind_share_test, a_swap_and_its_undo_keep_the_spelling_on_disk) {
+    // The run opens the file under its own spelling first.
+    ASSERT_EQ(platform::file_access(path("extended.dat").c_str(), platform::access_exists), 0);
+    const std::string live = disk_name(path("extended.dat"));
+    EXPECT_EQ(live, "EXTENDED.DAT");
+
+    ASSERT_TRUE(renamed(live, "extended.old"));
+    ASSERT_TRUE(renamed("extended.new", live));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.old"}));
+    EXPECT_EQ(read_file("EXTENDED.DAT"), "fresh");
+
+    ASSERT_TRUE(renamed(live, "extended.new"));
+    ASSERT_TRUE(renamed("extended.old", live));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.new"}));
+    EXPECT_EQ(read_file("EXTENDED.DAT"), "live");
+}
+
+TEST_F(case_blind_share_test, a_stale_entry_of_a_name_renamed_away_takes_no_name) {
+    ASSERT_EQ(disk_name(path("EXTENDED.DAT")), "EXTENDED.DAT");
+    ASSERT_TRUE(renamed("extended.dat", "extended.old"));
+    EXPECT_TRUE(renamed("extended.new", "EXTENDED.DAT"));
+    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.old"}));
+    EXPECT_FALSE(renamed("extended.old", "extended.dat")) << "a name the listing holds stays taken";
 }
 
 }  // namespace
