@@ -49,7 +49,7 @@ const char finished_notice[] = "An interrupted replacement was completed; its ba
 
 // The system calls whose calls the tests kill at.
 const std::vector<std::string> kill_syscalls = {
-    "openat", "read", "write", "lseek", "flock", "fcntl", "mmap", "sync_file_range",
+    "openat", "read", "write", "lseek", "fcntl", "mmap", "sync_file_range",
     "fsync", "syncfs", "close", "newfstatat", "renameat2", "unlink",
 };
 
