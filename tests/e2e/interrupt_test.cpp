@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/repair_checks.h"
+#include "tests/e2e/second_runs.h"
 #include "tests/e2e/traced_run.h"
 
 namespace e2e {
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 
 const char interrupted[] = "Interrupted.";
 const char renaming[] = "Renaming files...";
-
-// Which call of `syscall` in a logged run holds `text`, counted from 1 as
-// strace counts them.
-int call_holding(traced_request logged_request, const std::string& syscall, const std::string& text) {
-    logged_request.logged = {syscall};
-    const pty_result logged = run_traced(logged_request);
-    EXPECT_TRUE(logged.exited && logged.exit_code == 0) << logged.describe();
-    const int call = first_call_holding(logged_calls(logged_request.log, syscall), text);
-    EXPECT_GT(call, 0) << "no " << syscall << " holding " << text;
-    return call > 0 ? call : 1;
-}
 
 // The scan's read of the .DIR of the second non-empty area: the scan is then
 // under way, with a .NEW written.
@@ -74,10 +64,10 @@ TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_boa
         int call = 1;
         if (c.syscall == "read" || c.syscall == "fcntl") {
             const pristine_copy pristine(bbs, temp.path() / "pristine");
-            traced_request logged_request = request;
-            logged_request.log = temp.path() / "calls.log";
             // The board lock is the one byte-range lock at 1 GiB.
-            call = call_holding(logged_request, c.syscall, c.syscall == "read" ? second_area_dir(bbs) : "1073741824");
+            const std::string text = c.syscall == "read" ? second_area_dir(bbs) : "1073741824";
+            call = first_call_naming(GetParam(), bbs, temp.path() / "calls.log", c.syscall, text);
+            ASSERT_GT(call, 0) << "no " << c.syscall << " holding " << text;
             pristine.restore();
         }
         request.strike_at = strike{c.syscall, std::string("signal=") + c.signal, call};
