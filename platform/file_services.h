@@ -211,6 +211,10 @@ struct byte_lock {
     std::intptr_t handle = -1;  // -1: not held
     std::int64_t offset = 0;    // the byte locked
 };
+// The first byte that no stream's share-mode lock covers (those that lock
+// byte ranges cover the bytes before it): a byte lock at or past it never
+// meets a stream of the same file.
+inline constexpr std::int64_t sharing_locks_end = std::int64_t{1} << 30;
 // Results of lock_byte.
 inline constexpr int lock_taken = 0;
 inline constexpr int lock_held_elsewhere = 1;  // another holder's lock conflicts

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
 
 namespace platform::posix {
@@ -17,7 +18,7 @@ int set_range(int fd, short type) {
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = 0;
-    range.l_len = sharing_lock_end;
+    range.l_len = static_cast<off_t>(sharing_locks_end);
     range.l_pid = 0;  // open file description locks require 0
     return syscalls().lock_range(fd, F_OFD_SETLK, &range);
 #else

@@ -8,19 +8,14 @@
 // within one process, so a second open of a file that a stream holds
 // exclusively fails, as it does on DOS.
 //
-// The range ends where the board lock's byte begins (repair/board/
-// board_lock.h, 1 GiB), so a stream of FBASES.DAT never meets the run's own
-// board lock. NFS and SMB clients pass these locks to the server as they
+// The range ends at sharing_locks_end (platform/file_services.h, 1 GiB),
+// where the board lock's byte lies, so a stream of FBASES.DAT never meets
+// the run's own board lock. NFS and SMB clients pass these locks to the server as they
 // are: byte-range locks below the board byte, never over the whole file as
 // an flock would become there.
 #pragma once
 
-#include <sys/types.h>
-
 namespace platform::posix {
-
-// One past the last byte that a sharing lock covers: the board lock's byte.
-inline constexpr off_t sharing_lock_end = off_t{1} << 30;
 
 // Opens `path` for reading (with `flags` added) and, where the file may be
 // written, for writing too, so that the descriptor can carry a write lock;

@@ -14,10 +14,14 @@
 
 #include <cstdint>
 
+#include "platform/file_services.h"
+
 namespace repair {
 
-// The byte of FBASES.DAT that the board's lock covers.
-inline constexpr std::int64_t board_lock_offset = std::int64_t{1} << 30;
+// The byte of FBASES.DAT that the board's lock covers: the first one past
+// the streams' share-mode locks, so that a stream of FBASES.DAT never meets
+// the run's own lock.
+inline constexpr std::int64_t board_lock_offset = platform::sharing_locks_end;
 
 // Locks the board whose FBASES.DAT and EXTENDED.DAT lie under `data_dir`
 // (their plain prefix): exclusively to change it, shared to check it. A
