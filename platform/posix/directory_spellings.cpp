@@ -174,6 +174,13 @@ struct device_matching {
 };
 std::vector<device_matching> devices_tried;
 
+// What on_disk_spelling found of the device; nullptr where it has not tried it.
+device_matching* tried_device(dev_t device) {
+    const auto found = std::find_if(devices_tried.begin(), devices_tried.end(),
+                                    [&](const device_matching& known) { return known.device == device; });
+    return found == devices_tried.end() ? nullptr : &*found;
+}
+
 std::string with_case_turned(std::string_view name) {
     std::string turned(name);
     for (char& c : turned) {
@@ -188,9 +195,8 @@ std::string with_case_turned(std::string_view name) {
 std::string on_disk_spelling(const std::string& directory, std::string_view name, const struct stat& info) {
     const std::string turned = with_case_turned(name);
     if (turned == name) return std::string(name);
-    auto tried = std::find_if(devices_tried.begin(), devices_tried.end(),
-                              [&](const device_matching& known) { return known.device == info.st_dev; });
-    if (tried == devices_tried.end()) {
+    const device_matching* tried = tried_device(info.st_dev);
+    if (tried == nullptr) {
         std::string other = directory;
         if (!other.empty() && other.back() != '/') other += '/';
         other += turned;
@@ -198,7 +204,7 @@ std::string on_disk_spelling(const std::string& directory, std::string_view name
         const bool same_file = syscalls().lstat(other.c_str(), &seen) == 0 && seen.st_dev == info.st_dev &&
                                seen.st_ino == info.st_ino;
         devices_tried.push_back({info.st_dev, same_file});
-        tried = devices_tried.end() - 1;
+        tried = &devices_tried.back();
     }
     if (!tried->ignores_case) return std::string(name);
     // A name the listing holds exactly is its own spelling (a hard link of
@@ -212,9 +218,8 @@ std::string on_disk_spelling(const std::string& directory, std::string_view name
 }
 
 bool listing_lacks(const std::string& path, const struct stat& info) {
-    const auto tried = std::find_if(devices_tried.begin(), devices_tried.end(),
-                                    [&](const device_matching& known) { return known.device == info.st_dev; });
-    if (tried == devices_tried.end() || !tried->ignores_case) return false;
+    const device_matching* tried = tried_device(info.st_dev);
+    if (tried == nullptr || !tried->ignores_case) return false;
     std::string directory;
     std::string name;
     split_entry_path(path, directory, name);
