@@ -126,8 +126,12 @@ int sync_file(const char* path) {
     return 0;
 }
 
-// The name as the directory lists it: a search for the exact name (no
-// wildcards in it) reports the entry's own spelling.
+// The name as the directory lists it. The search is for the name with its
+// last character made a wildcard, and the entry kept is the one equal to
+// the name ignoring case: a search for the exact name need not look at the
+// directory at all (wine on a case-insensitive share, such as an SMB mount,
+// hands back the name as given), while a wildcard lists the entries as
+// they are spelled. A name the search does not find keeps the spelling given.
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::wstring host;
     if (name == nullptr || name_size == 0) return -1;
@@ -138,10 +142,19 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
         shared::note_failure({failure_cause::not_found});
         return -1;
     }
+    std::wstring pattern = host;
+    pattern.back() = L'?';
     WIN32_FIND_DATAW found;
-    const HANDLE search = syscalls().find_first_file(host.c_str(), &found);
+    const HANDLE search = syscalls().find_first_file(pattern.c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
-        last = found.cFileName;
+        do {
+            // The short name too: a path may name a long file by its 8.3 alias.
+            if (CompareStringOrdinal(found.cFileName, -1, last.c_str(), -1, TRUE) == CSTR_EQUAL ||
+                CompareStringOrdinal(found.cAlternateFileName, -1, last.c_str(), -1, TRUE) == CSTR_EQUAL) {
+                last = found.cFileName;
+                break;
+            }
+        } while (syscalls().find_next_file(search, &found));
         syscalls().find_close(search);
     }
     std::string narrow;

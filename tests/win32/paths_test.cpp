@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -34,6 +36,32 @@ TEST_F(paths_test, a_name_in_any_case_finds_the_file_and_keeps_its_spelling) {
     // A rename keeps the spelling it is given; the directory is found as it is.
     ASSERT_EQ(platform::rename_file(blind.c_str(), (root() + "\\data\\Extended.Old").c_str()), 0);
     EXPECT_EQ(names_in("Data"), std::vector<std::string>{"Extended.Old"});
+}
+
+// Wine on a case-insensitive share (an SMB mount) answers a search for an
+// exact name with the name as given, without looking at the directory;
+// only a search with a wildcard lists the entries as they are spelled.
+HANDLE WINAPI find_as_a_blind_share_does(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+    const std::wstring text = pattern;
+    if (text.find_first_of(L"*?") != std::wstring::npos) return FindFirstFileW(pattern, found);
+    const HANDLE search = FindFirstFileW(pattern, found);
+    if (search == INVALID_HANDLE_VALUE) return search;
+    const std::wstring given = text.substr(text.find_last_of(L"\\") + 1);
+    given.copy(found->cFileName, given.size());
+    found->cFileName[given.size()] = L'\0';
+    return search;
+}
+
+TEST_F(paths_test, the_spelling_on_disk_is_found_where_an_exact_search_echoes_the_name) {
+    make_directory("DATA");
+    write_file("DATA\\EXTENDED.DAT", "blocks");
+    write_file("DATA\\EXTENDED.DA1", "other");
+    platform::win32::syscalls().find_first_file = find_as_a_blind_share_does;
+    const std::string found = disk_name(root() + "\\DATA\\extended.dat");
+    const std::string missing = disk_name(root() + "\\DATA\\extended.new");
+    platform::win32::reset_for_tests();
+    EXPECT_EQ(found, "EXTENDED.DAT");
+    EXPECT_EQ(missing, "extended.new");
 }
 
 TEST_F(paths_test, a_mapped_drive_stands_for_its_directory) {
