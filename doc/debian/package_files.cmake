@@ -7,14 +7,19 @@ find_program(VELTRASK_GZIP gzip REQUIRED)
 set(veltrask_doc_out ${CMAKE_BINARY_DIR}/doc)
 file(MAKE_DIRECTORY ${veltrask_doc_out})
 
+# The changelog and the copyright file name the maintainer as
+# @VELTRASK_PACKAGE_MAINTAINER@, filled in here.
+configure_file(${CMAKE_SOURCE_DIR}/doc/debian/changelog ${veltrask_doc_out}/changelog @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/doc/debian/copyright ${veltrask_doc_out}/copyright @ONLY)
+
 set(veltrask_compressed)
-foreach(pair "doc/veltrask.1=veltrask.1.gz" "doc/debian/changelog=changelog.gz")
+foreach(pair "${CMAKE_SOURCE_DIR}/doc/veltrask.1=veltrask.1.gz" "${veltrask_doc_out}/changelog=changelog.gz")
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 compressed)
   add_custom_command(OUTPUT ${veltrask_doc_out}/${compressed}
-    COMMAND ${VELTRASK_GZIP} -9n -c ${CMAKE_SOURCE_DIR}/${source} > ${veltrask_doc_out}/${compressed}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    COMMAND ${VELTRASK_GZIP} -9n -c ${source} > ${veltrask_doc_out}/${compressed}
+    DEPENDS ${source}
     COMMENT "Compressing ${source}")
   list(APPEND veltrask_compressed ${veltrask_doc_out}/${compressed})
 endforeach()
@@ -23,5 +28,5 @@ file(CREATE_LINK veltrask.1.gz ${veltrask_doc_out}/veltrask-os2.1.gz SYMBOLIC)
 
 install(FILES ${veltrask_doc_out}/veltrask.1.gz ${veltrask_doc_out}/veltrask-os2.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/doc/debian/copyright ${veltrask_doc_out}/changelog.gz
+install(FILES ${veltrask_doc_out}/copyright ${veltrask_doc_out}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,8 +1,10 @@
 # What the Windows ZIP holds (`cpack` in the Windows build makes
-# veltrask-<version>-win64.zip): the two programs, this README, the LICENSE
-# and the manual page as plain text and as HTML, all at the top of the
-# archive, so that a sysop unpacks it and runs the program from there. The
-# text files have Windows line ends. mandoc, a tool of the build machine,
+# veltrask-<version>-win64.zip): the two programs, the README as README.txt
+# (Markdown reads as plain text, and Notepad opens a .txt with a double
+# click), the LICENSE and the manual page as plain text and as HTML, all in
+# one folder veltrask-<version>-win64, so that unpacking it makes one folder
+# a sysop runs the program from, not a dozen loose files. The text files
+# have Windows line ends. mandoc, a tool of the build machine,
 # formats the page.
 find_program(VELTRASK_MANDOC mandoc REQUIRED)
 set(veltrask_doc_out ${CMAKE_BINARY_DIR}/doc)
@@ -25,13 +27,16 @@ add_custom_command(OUTPUT ${veltrask_zip_texts}/veltrask.html
   DEPENDS ${veltrask_page} ${veltrask_line_ends}
   COMMENT "Formatting the manual page as HTML")
 set(veltrask_zip_files ${veltrask_zip_texts}/veltrask.txt ${veltrask_zip_texts}/veltrask.html)
-foreach(name README.md LICENSE)
-  add_custom_command(OUTPUT ${veltrask_zip_texts}/${name}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${name} -DOUTPUT=${veltrask_zip_texts}/${name}
+foreach(pair "README.md=README.txt" "LICENSE=LICENSE")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 packed)
+  add_custom_command(OUTPUT ${veltrask_zip_texts}/${packed}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/${name} -DOUTPUT=${veltrask_zip_texts}/${packed}
             -P ${veltrask_line_ends}
     DEPENDS ${CMAKE_SOURCE_DIR}/${name} ${veltrask_line_ends}
     COMMENT "Giving ${name} Windows line ends")
-  list(APPEND veltrask_zip_files ${veltrask_zip_texts}/${name})
+  list(APPEND veltrask_zip_files ${veltrask_zip_texts}/${packed})
 endforeach()
 add_custom_target(veltrask_docs ALL DEPENDS ${veltrask_zip_files})
 
@@ -40,4 +45,4 @@ install(FILES ${veltrask_zip_files} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SYSTEM_NAME win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -69,4 +69,13 @@ echo "installed and checked: $(echo "$installed" | tr '\n' ' ')"
 package=$(ls "$prefix"/package/veltrask_*.deb)
 lint=$(lintian --fail-on error,warning --suppress-tags undeclared-elf-prerequisites "$package" 2>&1) ||
   fail "lintian: $lint"
-echo "package checked by lintian: $(basename "$package")"
+# One maintainer throughout: the package's field, the changelog's sign-off
+# and the copyright file's contact, an address that names the project.
+maintainer=$(dpkg-deb -f "$package" Maintainer)
+case "$maintainer" in
+  *VELTRASK*'<'*@*veltrask*'>') ;;
+  *) fail "the package's maintainer names no project: $maintainer" ;;
+esac
+grep -qxF "Upstream-Contact: $maintainer" "$copyright" || fail "the copyright file's contact is not $maintainer"
+gzip -dc "$prefix/$docdir/changelog.gz" | grep -q "^ -- $maintainer  " || fail "the changelog is not signed by $maintainer"
+echo "package checked by lintian: $(basename "$package"), maintainer $maintainer"
