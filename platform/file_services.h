@@ -295,6 +295,10 @@ int write_standard(int which, const void* bytes, std::size_t size);
 // the exit code (0 to 255).
 [[noreturn]] void end_program(int exit_code);
 
+// The exit code that end_program was given, for the actions it runs (the
+// record of the final screen names it); -1 before it is called.
+int program_exit_code();
+
 // Work to do at program end after the streams are closed (the screen's final
 // frame). Called in the order registered; up to 8 actions, more are ignored.
 void at_program_end(void (*action)());

@@ -12,4 +12,6 @@ void head_run_record(const char* program) {
     console::display_set_record_heading(console::local_time_iso8601(start) + " " + program);
 }
 
+void close_run_record_with(std::string (*closing)(int exit_code)) { console::display_set_record_closing(closing); }
+
 }  // namespace screen

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace screen {
 
@@ -63,6 +64,8 @@ void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, c
 // job's log) begins with a line of the local time now, in ISO 8601, and
 // `program` (the name and version). Called once, as the run starts.
 void head_run_record(const char* program);
+// ... and ends with the line `closing` makes of the exit code.
+void close_run_record_with(std::string (*closing)(int exit_code));
 
 // Tests: the row of the next message, and a way back to the start state.
 std::uint8_t message_row();

@@ -100,13 +100,19 @@ std::string grid_plain_text(const cell_grid& grid, bool utf8, std::string_view l
     return text;
 }
 
-std::string screen_record(const cell_grid& grid, std::string_view heading, bool utf8, std::string_view line_end) {
+std::string screen_record(const cell_grid& grid, std::string_view heading, std::string_view closing, bool utf8,
+                          std::string_view line_end) {
     std::string text;
     if (!heading.empty()) {
         text += heading;
         text += line_end;
     }
-    return text + grid_plain_text(grid, utf8, line_end);
+    text += grid_plain_text(grid, utf8, line_end);
+    if (!closing.empty()) {
+        text += closing;
+        text += line_end;
+    }
+    return text;
 }
 
 }  // namespace console

@@ -30,6 +30,7 @@ struct display_state {
     bool frame_composed = false;
     std::chrono::steady_clock::time_point last_frame{};
     std::string record_heading;
+    std::string (*record_closing)(int exit_code) = nullptr;
 };
 
 display_state the_display;
@@ -120,6 +121,14 @@ void display_flush() {
 }
 
 void display_set_record_heading(std::string_view line) { the_display.record_heading = line; }
+
+void display_set_record_closing(std::string (*closing)(int exit_code)) { the_display.record_closing = closing; }
+
+std::string display_record_closing() {
+    const int exit_code = platform::program_exit_code();
+    if (the_display.record_closing == nullptr || exit_code < 0) return {};
+    return the_display.record_closing(exit_code);
+}
 
 const std::string& display_record_heading() { return the_display.record_heading; }
 

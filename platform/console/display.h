@@ -52,6 +52,12 @@ bool display_has_screen();
 void display_set_record_heading(std::string_view line);
 const std::string& display_record_heading();
 
+// The last line of that record: what `closing` makes of the exit code the
+// program ends with (platform::program_exit_code). Empty with no closing,
+// or where the program did not end through end_program.
+void display_set_record_closing(std::string (*closing)(int exit_code));
+std::string display_record_closing();
+
 // Sends the final frame and restores the screen (on a terminal autowrap,
 // cursor visibility, default colours). Runs at program end; idempotent.
 void display_close();

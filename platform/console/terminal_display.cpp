@@ -109,7 +109,7 @@ void release() {
 }
 
 void write_screen_record(const cell_grid& grid) {
-    write_all(STDERR_FILENO, screen_record(grid, display_record_heading(), the_terminal.utf8));
+    write_all(STDERR_FILENO, screen_record(grid, display_record_heading(), display_record_closing(), the_terminal.utf8));
 }
 
 void ring_bell() {

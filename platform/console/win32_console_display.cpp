@@ -108,7 +108,7 @@ void release() {
 
 // UTF-8 with Windows line ends, as a log file on Windows is read.
 void write_screen_record(const cell_grid& grid) {
-    write_standard_error(screen_record(grid, display_record_heading(), true, "\r\n"));
+    write_standard_error(screen_record(grid, display_record_heading(), display_record_closing(), true, "\r\n"));
 }
 
 void ring_bell() {

@@ -19,6 +19,7 @@ void (*actions[most_actions])() = {};
 int action_count = 0;
 testing::end_handler test_handler = nullptr;
 bool ending = false;
+int exit_code_given = -1;
 
 }  // namespace
 
@@ -27,7 +28,10 @@ void at_program_end(void (*action)()) {
     actions[action_count++] = action;
 }
 
+int program_exit_code() { return exit_code_given; }
+
 void end_program(int exit_code) {
+    if (exit_code_given < 0) exit_code_given = exit_code & 0xFF;
     shared::close_all_streams();
     if (test_handler != nullptr) {
         test_handler(exit_code);

@@ -15,6 +15,7 @@
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
+#include "repair/run/exit_lines.h"
 #include "repair/run/statistics.h"
 #include "repair/run/undo_run.h"
 #include "repair/scan/area_scan.h"
@@ -42,11 +43,13 @@ bool locate(const char* name, int access_mode, path_buffer& found) {
 }
 
 // The first line of the final screen's record (a scheduled run's log): when
-// this run started, in local time, and which program it was.
-void note_run_start() {
+// this run started, in local time, and which program it was; its last line
+// gives the exit code for what the run was asked to do.
+void note_run_start(const command_line& arguments) {
     char version[version_text_size];
     format_version(version, screen::build_letter());
     screen::head_run_record(version);
+    close_record_as(arguments.check ? run_kind::check : arguments.undo ? run_kind::undo : run_kind::repair);
 }
 
 void show_banner() {
@@ -153,7 +156,7 @@ void close_data_files(run_state& run) {
 }  // namespace
 
 void run(const command_line& arguments) {
-    note_run_start();
+    note_run_start(arguments);
     screen::screen_start();
     platform::note_interrupts();
     run_state state;
@@ -162,7 +165,10 @@ void run(const command_line& arguments) {
     read_data_dir(state);
     lock_board(state.data_dir, !arguments.check);
     if (arguments.check) run_check(state, arguments.list);
-    if (interrupted_swap_exists(state.data_dir)) finish_interrupted_swap(state.data_dir);
+    if (interrupted_swap_exists(state.data_dir)) {
+        close_record_as(run_kind::finishing);
+        finish_interrupted_swap(state.data_dir);
+    }
     refuse_linked_files(state.data_dir);
     choose_record_layout(state);
     remove_stale_draft(state.data_dir);

@@ -17,6 +17,7 @@
 namespace e2e {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -78,6 +79,49 @@ TEST_P(log_and_terminal, the_record_on_standard_error_begins_with_the_start_time
         const std::string banner = std::string("VELTRASK v1.00") + GetParam().letter + " \u2219 Morvandel\n";
         EXPECT_THAT(result.stderr_bytes, StartsWith(heading + "\n" + banner));
         EXPECT_THAT(result.stderr_bytes, HasSubstr("Copyright (c) 2026 the VELTRASK developers.  MIT licence.\n"));
+        EXPECT_THAT(result.stderr_bytes,
+                    ::testing::ContainsRegex("\nOld descriptions removed: +[0-9]+\nExit code 0: the repair completed.\n$"));
+    }
+}
+
+// The record ends with the exit code and its meaning for the kind of run,
+// right below the screen's last row.
+TEST_P(log_and_terminal, the_record_ends_with_the_exit_code_and_what_it_means) {
+    struct ending_case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool repaired_first;
+        bool without_a_dir;
+        int exit_code;
+        const char* last_rows;
+    };
+    const ending_case cases[] = {
+        {"a check that finds work", {"--check"}, false, false, 1,
+         "\nExit code 1: the check found something a repair would change.\n"},
+        {"a check after a repair", {"--check"}, true, false, 0,
+         "\nExit code 0: the check found nothing to repair.\n"},
+        {"an undo", {"--undo"}, true, false, 0, "\nExit code 0: the undo completed.\n"},
+        {"a repair that cannot open a .DIR", {}, false, true, 5,
+         "There is no such file or directory.\n"
+         "Exit code 5: a file would not open, or another VELTRASK is working on the board.\n"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const ending_case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const sample::sample_bbs bbs = make_sample(temp.path() / ("e" + std::to_string(i)), small_bbs());
+        if (c.repaired_first) {
+            const pty_result repair = pty_run(veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path)));
+            ASSERT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe();
+        }
+        if (c.without_a_dir) std::filesystem::remove(bbs.path_of(bbs.areas.front().dir_file));
+        pty_options options = veltrask_options(GetParam(), run_in(bbs.root).path(repair_host_path));
+        options.arguments = c.arguments;
+        options.stderr_route = output_route::pipe;
+        options.before_exec = give_up_controlling_terminal;
+        const pty_result result = pty_run(options);
+        EXPECT_TRUE(result.exited && result.exit_code == c.exit_code) << result.describe() << "\n"
+                                                                      << result.stderr_bytes;
+        EXPECT_THAT(result.stderr_bytes, EndsWith(c.last_rows)) << result.stderr_bytes;
     }
 }
 
