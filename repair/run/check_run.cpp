@@ -62,6 +62,7 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
     format_message(line, "The repaired EXTENDED.DAT would hold %li blocks (Renegade's limit: 65536).",
                    static_cast<long>(repaired_block_count(run)));
     screen::show_message(line.text, screen::message_show, 0);
+    warn_of_overwritten_descriptions(run);
     warn_of_block_limit(run);
     if (undo != nullptr) show_undo_verdict(*undo);
     const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";

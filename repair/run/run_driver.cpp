@@ -65,7 +65,7 @@ void apply_version_gate(run_state& run, bool forced) {
     if (!locate("RENEGADE.EXE", platform::access_exists, exe)) {
         screen::show_message("Error locating \"RENEGADE.EXE\".", screen::message_show, 0);
         screen::show_message("File not found in current directory OR path.", screen::message_show_and_end,
-                             exit_failed);
+                             exit_failed, "Searched here, PATH and RENEGADE; set RENEGADE to the folder that holds it.");
     }
     platform::stream* file = open_or_fail(exe.text, "rb", platform::deny_none);
     const std::int32_t size = file_length(file, exe.text);
@@ -149,7 +149,7 @@ void close_data_files(run_state& run) {
 [[noreturn]] void end_repaired_run(const run_state& run) {
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
-    const int lines = show_record_size(run) + warn_of_block_limit(run);
+    const int lines = show_record_size(run) + warn_of_overwritten_descriptions(run) + warn_of_block_limit(run);
     screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + lines));
 }
 

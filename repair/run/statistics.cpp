@@ -28,6 +28,20 @@ int warn_of_block_limit(const run_state& run) {
     return 2;
 }
 
+int warn_of_overwritten_descriptions(const run_state& run) {
+    const std::int64_t live_length =
+        blocks_length(repaired_block_count(run), run.lines_per_desc) + std::int64_t{run.removed_bytes};
+    const std::int64_t live_blocks = live_length / static_cast<std::int64_t>(block_size(run.lines_per_desc));
+    if (live_blocks < renegade_block_limit) return 0;
+    path_buffer line;
+    format_message(line, "EXTENDED.DAT had %li blocks, over 65536: new descriptions overwrote old.",
+                   static_cast<long>(live_blocks));
+    screen::show_message(line.text, screen::message_show, 0);
+    screen::show_message("The records whose blocks are shared show which (veltrask --check --list).",
+                         screen::message_show, 0);
+    return 2;
+}
+
 int show_record_size(const run_state& run) {
     if (!run.version_forced) return 0;
     path_buffer line;

@@ -23,6 +23,12 @@ std::int32_t repaired_block_count(const run_state& run);
 // how many lines it took; below it, shows nothing and returns 0.
 int warn_of_block_limit(const run_state& run);
 
+// When the live EXTENDED.DAT held the limit's number of blocks or more
+// before the run, Renegade has been writing each new description over an
+// older one since it passed the limit: says so in the message area and
+// returns the lines it took (0 below the limit). Needs removed_bytes.
+int warn_of_overwritten_descriptions(const run_state& run);
+
 // In a run whose version came from the force argument, the record size that
 // the .DIR files showed, in the message area; returns the lines it took (0
 // in any other run).

@@ -143,6 +143,35 @@ TEST_P(check_run, a_repaired_extended_dat_of_65536_blocks_or_more_is_warned_of_a
     }
 }
 
+// A live EXTENDED.DAT that already held 65536 blocks or more before the run
+// (its tail of blocks no record points to): Renegade has been writing over
+// old descriptions since, and the check and the repair both say so on rows
+// of their own; one block fewer, neither does.
+TEST_P(check_run, a_live_extended_dat_past_the_limit_is_said_to_have_overwritten_descriptions) {
+    for (const std::int32_t blocks : {65535, 65536}) {
+        SCOPED_TRACE(std::to_string(blocks) + " live blocks");
+        sample::sample_options options;
+        options.areas = 2;
+        options.files = 10;
+        options.lines = 4;
+        sample::sample_bbs bbs = make_sample(temp.path() / ("live" + std::to_string(blocks)), options);
+        bytes extended = bbs.bytes_of(bbs.extended_file);
+        extended.resize(static_cast<std::size_t>(blocks) * 4 * 51, 0);
+        put_file(bbs, bbs.extended_file, extended);
+        const std::string said = "EXTENDED.DAT had " + std::to_string(blocks) + " blocks, over 65536";
+        const bool past = blocks >= 65536;
+
+        const pty_result check = run_check(GetParam(), bbs);
+        const auto check_screen = screen_after(check);
+        EXPECT_EQ(screen_holds(*check_screen, said), past) << screen_dump(*check_screen);
+        const pty_result repair = run_repair(GetParam(), bbs);
+        const auto screen = screen_after(repair);
+        ASSERT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe() << "\n" << screen_dump(*screen);
+        EXPECT_EQ(screen_holds(*screen, said), past) << screen_dump(*screen);
+        EXPECT_EQ(screen_holds(*screen, "The records whose blocks are shared show which"), past);
+    }
+}
+
 // A killed run's journal draft is not a journal: the check does not report
 // it as one and leaves it, and the next repair removes it even when it
 // fails, as it removes everything it wrote.

@@ -31,6 +31,7 @@ constexpr const char host_path[] = "/usr/bin:/bin";
 const std::vector<std::string> exe_not_located = {
     "Error locating \"RENEGADE.EXE\".",
     "File not found in current directory OR path.",
+    "Searched here, PATH and RENEGADE; set RENEGADE to the folder that holds it.",
 };
 const std::vector<std::string> dat_not_located = {
     "Error locating \"RENEGADE.DAT\".",
@@ -101,7 +102,7 @@ TEST_P(start_up, renegade_exe_found_nowhere_ends_with_255) {
     const pty_result result =
         run(run_in(elsewhere).path(std::string(host_path) + ":" + elsewhere.string()).renegade(elsewhere.string()));
 
-    expect_failure_screen(*screen_after(result), GetParam().letter, exe_not_located, 13);
+    expect_failure_screen(*screen_after(result), GetParam().letter, exe_not_located, 14);
     EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe();
 }
 
