@@ -4,6 +4,19 @@
 #include "screen/screen.h"
 
 namespace repair {
+namespace {
+
+// A warning of two rows, the first `format` with one %li for `count`;
+// returns the rows it took.
+int show_warning(const char* format, std::int64_t count, const char* second_row) {
+    path_buffer line;
+    format_message(line, format, static_cast<long>(count));
+    screen::show_message(line.text, screen::message_show, 0);
+    screen::show_message(second_row, screen::message_show, 0);
+    return 2;
+}
+
+}  // namespace
 
 void show_statistics(const run_state& run) {
     screen::print_at(1, 7, screen::light_grey, "Files processed: %7li", static_cast<long>(run.files_processed));
@@ -19,13 +32,8 @@ std::int32_t repaired_block_count(const run_state& run) { return run.next_block;
 int warn_of_block_limit(const run_state& run) {
     const std::int32_t blocks = repaired_block_count(run);
     if (blocks < renegade_block_limit) return 0;
-    path_buffer line;
-    format_message(line, "Warning: EXTENDED.DAT holds %li blocks; Renegade numbers at most 65536.",
-                   static_cast<long>(blocks));
-    screen::show_message(line.text, screen::message_show, 0);
-    screen::show_message("Renegade writes new descriptions over old ones until file records are removed.",
-                         screen::message_show, 0);
-    return 2;
+    return show_warning("Warning: EXTENDED.DAT holds %li blocks; Renegade numbers at most 65536.", blocks,
+                        "Renegade writes new descriptions over old ones until file records are removed.");
 }
 
 int warn_of_overwritten_descriptions(const run_state& run) {
@@ -33,13 +41,8 @@ int warn_of_overwritten_descriptions(const run_state& run) {
         blocks_length(repaired_block_count(run), run.lines_per_desc) + std::int64_t{run.removed_bytes};
     const std::int64_t live_blocks = live_length / static_cast<std::int64_t>(block_size(run.lines_per_desc));
     if (live_blocks < renegade_block_limit) return 0;
-    path_buffer line;
-    format_message(line, "EXTENDED.DAT had %li blocks, over 65536: new descriptions overwrote old.",
-                   static_cast<long>(live_blocks));
-    screen::show_message(line.text, screen::message_show, 0);
-    screen::show_message("The records whose blocks are shared show which (veltrask --check --list).",
-                         screen::message_show, 0);
-    return 2;
+    return show_warning("EXTENDED.DAT had %li blocks, over 65536: new descriptions overwrote old.", live_blocks,
+                        "The records whose blocks are shared show which (veltrask --check --list).");
 }
 
 int show_record_size(const run_state& run) {
