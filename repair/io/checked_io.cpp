@@ -17,18 +17,39 @@ platform::failure failure_of(const platform::stream* file) {
     return platform::stream_failed(file) ? platform::stream_failure(file) : platform::last_failure();
 }
 
+// A file the run would make, refused where it does not exist yet: it is
+// its folder that may not be written, and the reason says so.
+[[noreturn]] void fail_making_in_folder(const char* path) {
+    const std::size_t folder_length = path_name_offset(path);
+    path_buffer words;
+    if (folder_length == 0) {
+        format_message(words, "The current folder cannot be written: access is denied.");
+    } else {
+        format_message(words, "The folder \"%.*s\" cannot be written: access is denied.",
+                       static_cast<int>(folder_length), path);
+    }
+    screen::show_message(path, screen::message_open_error, exit_open_failed, words.text);
+    platform::end_program(exit_open_failed);  // not reached: mode 3 ends the program
+}
+
 }  // namespace
 
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
     platform::stream* file = platform::open_shared(path, mode, sharing);
-    if (file == nullptr) fail_opening(path);
+    if (file == nullptr) {
+        const platform::failure failure = platform::last_failure();
+        if (std::strcmp(mode, "wb") == 0 && failure.cause == platform::failure_cause::access_denied &&
+            platform::file_access(path, platform::access_exists) != 0)
+            fail_making_in_folder(path);
+        fail_opening(path, failure);
+    }
     if (std::strcmp(mode, "wb") == 0) note_file_made(path);
     return file;
 }
 
-void fail_opening(const char* path) {
+void fail_opening(const char* path, const platform::failure& failure) {
     path_buffer words;
-    failure_words(platform::last_failure(), words);
+    failure_words(failure, words);
     screen::show_message(path, screen::message_open_error, exit_open_failed, words.text);
     platform::end_program(exit_open_failed);  // not reached: mode 3 ends the program
 }

@@ -16,11 +16,13 @@ namespace repair {
 // Opens the path with open_shared. When that fails, "Error opening "<path>"."
 // is shown and the program ends with exit code 5: it never returns a failed
 // stream. A file opened "wb" is the run's own, and goes again if the run
-// ends before its swap (repair/io/files_made.h).
+// ends before its swap (repair/io/files_made.h). A "wb" open refused where
+// the file is not there names the folder that cannot be written.
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
-// "Error opening "<path>".", with the reason the file services noted on the
-// row below, and the program ends with exit code 5.
-[[noreturn]] void fail_opening(const char* path);
+// "Error opening "<path>".", with the reason (by default the one the file
+// services noted last) on the row below, and the program ends with exit
+// code 5.
+[[noreturn]] void fail_opening(const char* path, const platform::failure& failure = platform::last_failure());
 
 // The stamp of the stream's file; a failure is a read error.
 void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);

@@ -731,3 +731,21 @@ TEST_F(RepairRun, ABoardOnAShareThatKeepsItsLocksHereIsRefusedUnlessTheSysopSays
 }
 
 }  // namespace
+
+// A data folder the run may not write in: creating extended.new is refused
+// (EACCES, as for a user without write access to the folder), and the
+// reason names the folder, not the file that is not there.
+TEST_F(RepairRun, AFolderThatCannotBeWrittenIsNamedAsTheFolder) {
+    const sample::sample_bbs bbs = generate();
+    platform::posix::syscalls().open = [](const char* path, int flags, mode_t mode) -> int {
+        if ((flags & O_CREAT) != 0 && fs::path(path).filename() == "extended.new") {
+            errno = EACCES;
+            return -1;
+        }
+        return platform::posix::real_open(path, flags, mode);
+    };
+    EXPECT_EQ(run_repair(), 5);
+    expect_untouched(bbs);
+    EXPECT_EQ(screen_row(11), padded("Error opening \"DATA/extended.new\"."));
+    EXPECT_EQ(screen_row(12), padded("The folder \"DATA/\" cannot be written: access is denied."));
+}
