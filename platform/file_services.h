@@ -158,6 +158,10 @@ int stream_stamp(stream* s, file_stamp* stamp);
 // open). 0, or -1.
 int sync_file(const char* path);
 
+// The bytes free to this program on the disk that holds `path` (a file or a
+// folder that exists): 0 and `bytes` set, or -1.
+int free_space_of(const char* path, std::int64_t* bytes);
+
 // How the file that a path names is linked.
 inline constexpr int link_single = 0;    // a file with one name, not a symbolic link
 inline constexpr int link_symbolic = 1;  // the name itself is a symbolic link

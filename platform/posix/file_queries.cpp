@@ -87,6 +87,14 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     return 0;
 }
 
+int free_space_of(const char* path, std::int64_t* bytes) {
+    std::string host;
+    if (bytes == nullptr) return -1;
+    if (!posix::host_path_of(path, host)) return shared::path_failure(path);
+    if (syscalls().free_space(host.c_str(), bytes) != 0) return shared::path_failure(path);
+    return 0;
+}
+
 int sync_file(const char* path) {
     std::string host;
     if (!posix::host_path_of(path, host)) return shared::path_failure(path);

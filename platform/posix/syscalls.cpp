@@ -11,13 +11,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform::posix {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(call::read_mounts) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(call::free_space) + 1;
 
 shared::call_faults<call_kinds> faults;
 
@@ -117,11 +118,20 @@ int counted_read_mounts(std::string& text) {
     return got < 0 ? -1 : 0;
 }
 
+int counted_free_space(const char* path, std::int64_t* bytes) {
+    if (injected_failure(call::free_space)) return -1;
+    struct statvfs disk {};
+    if (::statvfs(path, &disk) != 0) return -1;
+    *bytes = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+    return 0;
+}
+
 constexpr syscall_table default_table = {
     counted_open,  counted_close,     counted_read,  counted_write,  counted_lseek,   counted_fsync,
     counted_ftruncate, counted_flock, counted_lock_range, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
     counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs, counted_read_mounts,
+    counted_free_space,
 };
 
 syscall_table table = default_table;

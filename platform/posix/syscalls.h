@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <dirent.h>
@@ -82,6 +83,9 @@ struct syscall_table {
     // Reads the process's mount table (Linux's /proc/self/mountinfo) whole
     // into `text`: 0, or -1 with errno where there is none.
     int (*read_mounts)(std::string& text);
+    // The bytes free to an unprivileged user on the file system holding
+    // `path` (statvfs's f_bavail blocks of f_frsize bytes).
+    int (*free_space)(const char* path, std::int64_t* bytes);
 };
 
 // The table the layer calls through. Tests may replace entries.
@@ -96,6 +100,7 @@ void reset_syscalls();
 enum class call {
     open, close, read, write, lseek, fsync, ftruncate, flock, lock_range, fstat, stat, lstat,
     rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs, read_mounts,
+    free_space,
 };
 
 // Lets `successes` more calls of `which` through, then makes every later one

@@ -120,6 +120,22 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     return 0;
 }
 
+int free_space_of(const char* path, std::int64_t* bytes) {
+    std::wstring host;
+    if (bytes == nullptr) return -1;
+    if (!win32::host_path_of(path, host)) return shared::path_failure(path);
+    // The folder of a file: GetDiskFreeSpaceExW asks for a directory.
+    const DWORD attributes = GetFileAttributesW(host.c_str());
+    const std::wstring folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                    ? host
+                                    : win32::host_directory_of(host);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW((folder + L"\\").c_str(), &available, nullptr, nullptr))
+        return shared::path_failure(path);
+    *bytes = static_cast<std::int64_t>(available.QuadPart);
+    return 0;
+}
+
 int sync_file(const char* path) {
     std::wstring host;
     if (!win32::host_path_of(path, host) || !flush_entry(host, FILE_ATTRIBUTE_NORMAL)) return shared::path_failure(path);

@@ -18,15 +18,19 @@ platform::failure failure_of(const platform::stream* file) {
 }
 
 // A file the run would make, refused where it does not exist yet: it is
-// its folder that may not be written, and the reason says so.
+// its folder that may not be written, and the reason says so, naming the
+// folder where that fits on the row (the path is on the row above).
 [[noreturn]] void fail_making_in_folder(const char* path) {
-    const std::size_t folder_length = path_name_offset(path);
+    constexpr int row_width = 79;  // the message area leaves the last column blank
+    constexpr char named[] = "The folder \"%.*s\" cannot be written: access is denied.";
+    const auto folder_length = static_cast<int>(path_name_offset(path));
     path_buffer words;
     if (folder_length == 0) {
         format_message(words, "The current folder cannot be written: access is denied.");
+    } else if (folder_length + static_cast<int>(sizeof named) - 1 - 4 <= row_width) {
+        format_message(words, named, folder_length, path);
     } else {
-        format_message(words, "The folder \"%.*s\" cannot be written: access is denied.",
-                       static_cast<int>(folder_length), path);
+        format_message(words, "Its folder cannot be written: access is denied.");
     }
     screen::show_message(path, screen::message_open_error, exit_open_failed, words.text);
     platform::end_program(exit_open_failed);  // not reached: mode 3 ends the program

@@ -30,6 +30,16 @@ void keep_files_made() { files_kept = true; }
 
 void discard_files_made() { files_kept = false; }
 
+std::int64_t bytes_of_files_made(std::uint64_t device) {
+    std::int64_t bytes = 0;
+    for (std::size_t at = 0; at < files_made.size(); at += std::strlen(files_made.data() + at) + 1) {
+        platform::file_stamp stamp;
+        if (platform::file_stamp_of(files_made.data() + at, &stamp) == 0 && stamp.device == device)
+            bytes += stamp.size;
+    }
+    return bytes;
+}
+
 void remove_files_made() {
     if (!files_kept) {
         for (std::size_t at = 0; at < files_made.size(); at += std::strlen(files_made.data() + at) + 1) {

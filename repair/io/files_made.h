@@ -7,6 +7,8 @@
 // failure's message nor its exit code.
 #pragma once
 
+#include <cstdint>
+
 namespace repair {
 
 // The run has created, or cut to length 0, the file at `path` to write it.
@@ -19,6 +21,10 @@ void keep_files_made();
 // The swap was put back whole and its journal deleted: the files made are
 // of no use again, and go at the end as before the commit.
 void discard_files_made();
+
+// The bytes that the files noted hold now on the disk `device`
+// (platform::file_stamp's device): what the run has written there so far.
+std::int64_t bytes_of_files_made(std::uint64_t device);
 
 // Deletes the files noted, unless they are kept, and forgets them. The
 // program end calls it after closing every stream (a file in use cannot be

@@ -3,6 +3,7 @@
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
 #include "repair/io/failure_words.h"
+#include "repair/io/space_words.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -41,6 +42,7 @@ void fail_reading(const char* path, const platform::failure& failure) {
 void fail_writing(const char* path, const platform::failure& failure) {
     path_buffer words;
     failure_words(failure, words);
+    if (failure.cause == platform::failure_cause::disk_full) disk_full_words(path, words);
     fail_writing_because(path, words.text);
 }
 

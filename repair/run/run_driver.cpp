@@ -16,6 +16,7 @@
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
 #include "repair/run/exit_lines.h"
+#include "repair/run/space_needed.h"
 #include "repair/run/statistics.h"
 #include "repair/run/undo_run.h"
 #include "repair/scan/area_scan.h"
@@ -173,6 +174,7 @@ void run(const command_line& arguments) {
     choose_record_layout(state);
     remove_stale_draft(state.data_dir);
     if (arguments.undo) undo_last_repair(state);
+    count_repair_space(state.data_dir);
     open_data_files(state);
     scan_areas(state);
     close_data_files(state);

@@ -9,7 +9,8 @@ namespace e2e::reason {
 inline constexpr char in_use[] = "It is in use by another program.";
 inline constexpr char not_found[] = "There is no such file or directory.";
 inline constexpr char access_denied[] = "Access is denied.";
-inline constexpr char disk_full[] = "The disk is full.";
+// The beginning of the words: what the run needed and had follow.
+inline constexpr char disk_full[] = "The disk is full: the run ";
 inline constexpr char too_large[] = "The file has grown past the size limit.";
 inline constexpr char device_error[] = "The disk or the network failed to read or write it.";
 inline std::string drive_unmapped(char letter) {

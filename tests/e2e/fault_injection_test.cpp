@@ -224,7 +224,17 @@ bool expect_reason_below_errors(const vterm_screen& screen, const std::string& r
         for (const char* start : {"Error opening \"", "Error reading \"", "Error writing \""}) {
             if (text.rfind(start, 0) != 0) continue;
             any = true;
-            EXPECT_EQ(screen.row_text(row + 1), row_text(reason)) << "below row " << row << "\n" << screen_dump(screen);
+            // A full disk's words go on with the sizes of that run; a file
+            // refused where it is not there yet names its folder instead.
+            const std::string below = screen.row_text(row + 1);
+            if (reason == reason::access_denied && below.find("older") != std::string::npos) {
+                EXPECT_THAT(below, ::testing::ContainsRegex("^(The folder \".*\"|Its folder) cannot be written: "
+                                                            "access is denied\\. *$"));
+            } else if (reason == reason::disk_full) {
+                EXPECT_EQ(screen.row_text(row + 1).rfind(reason, 0), 0u) << "below row " << row << "\n" << screen_dump(screen);
+            } else {
+                EXPECT_EQ(screen.row_text(row + 1), row_text(reason)) << "below row " << row << "\n" << screen_dump(screen);
+            }
         }
     }
     return any;

@@ -151,16 +151,36 @@ TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
         return platform::posix::call_count(call::write);
     }();
     ASSERT_GT(writes, 2);
+    // What the repair writes: up to EXTENDED.DAT's length, each .DIR's, and
+    // the journal of 64 bytes and 608 an entry; all on one disk here.
+    std::int64_t needed = 64 + 608 * static_cast<std::int64_t>(bbs.areas.size() + 1);
+    needed += static_cast<std::int64_t>(bbs.bytes_of(bbs.extended_file).size());
+    for (const sample::sample_area& area : bbs.areas) needed += static_cast<std::int64_t>(bbs.bytes_of(area.dir_file).size());
+    const std::string needs = "The disk is full: the run needs up to " + std::to_string((needed + 500) / 1000) + " KB on it";
     for (int successes : {0, writes / 2, writes - 1}) {
         SCOPED_TRACE("write fails after " + std::to_string(successes));
         screen::reset_message_row();
         platform::posix::reset_for_tests();
         platform::posix::fail_after(call::write, successes, ENOSPC);
+        // The disk as full as it is at the failure: what the run had is
+        // what its own files took by then.
+        platform::posix::syscalls().free_space = [](const char*, std::int64_t* bytes) {
+            *bytes = 0;
+            return 0;
+        };
         EXPECT_EQ(run_repair(), 255);
         expect_untouched(bbs);
         EXPECT_NE(screen_row(11).find("Error writing"), std::string::npos) << screen_row(11);
-        EXPECT_EQ(screen_row(12), padded(disk_full)) << "the reason below it";
+        EXPECT_EQ(screen_row(12).rfind(needs + " and had ", 0), 0u) << screen_row(12);
+        EXPECT_NE(screen_row(12).find(" KB free."), std::string::npos) << screen_row(12);
     }
+    // Where the disk's free space cannot be told, the plain words.
+    screen::reset_message_row();
+    platform::posix::reset_for_tests();
+    platform::posix::fail_after(call::write, 0, ENOSPC);
+    platform::posix::fail_after(call::free_space, 0, EIO);
+    EXPECT_EQ(run_repair(), 255);
+    EXPECT_EQ(screen_row(12), padded(disk_full));
 }
 
 // The data directory's file system is synced as a whole; files elsewhere

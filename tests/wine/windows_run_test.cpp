@@ -240,7 +240,9 @@ TEST_P(windows_run, a_disk_that_fills_during_the_scan_replaces_nothing) {
     if (GetParam().letter == 'D') {
         const int error = row_containing(*screen, "Error writing \"" + bbs.data_dir_string);
         ASSERT_GE(error, 0) << screen_dump(*screen);
-        EXPECT_EQ(screen->row_text(error + 1), row_text(reason::disk_full)) << screen_dump(*screen);
+        EXPECT_EQ(screen->row_text(error + 1).rfind("The disk is full: the run needs up to ", 0), 0u)
+            << screen_dump(*screen);
+        EXPECT_NE(screen->row_text(error + 1).find(" free."), std::string::npos) << screen_dump(*screen);
         EXPECT_EQ(screen->row_text(error + 2), row_text("No file has been replaced.  Aborting...")) << screen_dump(*screen);
     }
     EXPECT_TRUE(result.exited && result.exit_code == 255) << result.describe() << "\n" << screen_dump(*screen);
