@@ -49,7 +49,11 @@ constexpr const char usage_text[] =
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
-
+    "Any other argument that begins with - or / (a lone - or / too) is refused\n"
+    "before anything is read, with exit code 255, and so are check, list, undo,\n"
+    "force, help and version without their prefix. Other words are ignored, as\n"
+    "BBS events may pass their own.\n"
+    "\n"
     "Environment:\n"
     "  PATH, RENEGADE        where RENEGADE.EXE and RENEGADE.DAT are looked for\n"
     "                        after the current directory, in that order: lists\n"
