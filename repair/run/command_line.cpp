@@ -49,6 +49,11 @@ constexpr const char usage_text[] =
     "  -h, --help, /?        print this text and end\n"
     "  --version             print the version and end\n"
     "\n"
+    "Any other argument that begins with - or / (a lone - or / too) is refused\n"
+    "before anything is read, with exit code 255, and so are check, list, undo,\n"
+    "force, help and version without their prefix. Other words are ignored, as\n"
+    "BBS events may pass their own.\n"
+    "\n"
     "Environment:\n"
     "  PATH, RENEGADE        where RENEGADE.EXE and RENEGADE.DAT are looked for\n"
     "                        after the current directory, in that order: lists\n"
@@ -103,6 +108,27 @@ bool is_help_argument(const char* argument) {
            std::strcmp(argument, "/?") == 0;
 }
 
+bool is_version_argument(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+
+bool is_known_argument(const char* argument) {
+    return is_help_argument(argument) || is_version_argument(argument) || is_check_argument(argument) ||
+           is_list_argument(argument) || is_undo_argument(argument) || is_force_argument(argument);
+}
+
+// An argument written as an option. One that the program does not know is
+// refused, so that a mistyped option ("--chek", "--dry-run") ends the run
+// before it repairs.
+bool has_option_prefix(const char* argument) { return argument[0] == '-' || argument[0] == '/'; }
+
+// The option that a bare word names, in any letter case ("undo" names
+// "--undo"), or nullptr. Such a word is refused too: ignored, "undo" would
+// repair and so replace the backups that the undo needs.
+const char* option_named_by(const char* argument) {
+    for (const char* option : {"--check", "--list", "--undo", "--force", "--help", "--version"})
+        if (strcasecmp(argument, option + 2) == 0) return option;
+    return nullptr;
+}
+
 }  // namespace
 
 bool is_force_argument(const char* argument) {
@@ -117,15 +143,25 @@ command_line parse_command_line(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (is_help_argument(argument)) result.help = true;
-        if (std::strcmp(argument, "--version") == 0) result.version = true;
+        if (is_version_argument(argument)) result.version = true;
         if (is_check_argument(argument)) result.check = true;
         if (is_list_argument(argument)) result.list = true;
         if (is_undo_argument(argument)) result.undo = true;
+        if (result.unknown_argument != nullptr) continue;
+        result.meant_option = option_named_by(argument);
+        if (result.meant_option != nullptr || (has_option_prefix(argument) && !is_known_argument(argument)))
+            result.unknown_argument = argument;
     }
     if (result.help) result.version = false;
     if (result.check) result.undo = false;
     result.force = is_force_position(argc, argv);
     return result;
+}
+
+void print_unknown_argument(std::FILE* out, const command_line& arguments) {
+    std::fprintf(out, "Unknown argument: %s", arguments.unknown_argument);
+    if (arguments.meant_option != nullptr) std::fprintf(out, " (did you mean %s?)", arguments.meant_option);
+    std::fputc('\n', out);
 }
 
 void print_usage(std::FILE* out) { std::fputs(usage_text, out); }

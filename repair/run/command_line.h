@@ -1,6 +1,7 @@
 // The program's arguments: what each one asks for, the usage text and the
-// version line; argv is parsed once, by main. An argument that means nothing to the program is ignored, as
-// BBS events pass arguments of their own.
+// version line; argv is parsed once, by main. A word that means nothing to
+// the program is ignored, as BBS events pass arguments of their own; an
+// option it does not know is refused, as a mistyped one must not repair.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,11 @@ struct command_line {
     bool undo;     // put the board back as it was before the last repair
     bool help;     // print the usage text and end
     bool version;  // print the version line and end
+    // The first argument refused (print_unknown_argument), pointing into
+    // argv, or nullptr; and for an option's name given without its prefix,
+    // the option it names ("--undo"), else nullptr.
+    const char* unknown_argument;
+    const char* meant_option;
 };
 
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
@@ -22,8 +28,15 @@ struct command_line {
 // forms of "list" for the list and of "undo" for the undo; the check wins
 // over the undo, as it writes nothing. The force argument
 // (is_force_argument) counts as the first argument that is not a check,
-// list or undo argument.
+// list or undo argument. Any other argument that begins with "-" or "/"
+// (a lone "-" or "/" too), and the bare names check, list, undo, force, help
+// and version in any letter case, are unknown; other words, and the empty
+// argument, are ignored.
 command_line parse_command_line(int argc, char** argv);
+
+// "Unknown argument: undo (did you mean --undo?)" and a line end; without
+// the parenthesis for an argument that names no option.
+void print_unknown_argument(std::FILE* out, const command_line& arguments);
 
 // "//F", "/F", "-F" and "--force", in either letter case.
 bool is_force_argument(const char* argument);

@@ -145,7 +145,7 @@ TEST_P(start_up, unrecognised_version_without_the_force_argument_is_refused) {
         bool without_renegade_dat;  // the refusal comes before RENEGADE.DAT is looked for
     };
     const refusal_case cases[] = {
-        {{}, false}, {{"X"}, false}, {{"/G"}, false}, {{"X", "//F"}, false}, {{}, true},
+        {{}, false}, {{"X"}, false}, {{"G"}, false}, {{"X", "//F"}, false}, {{}, true},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const refusal_case& c = cases[i];
@@ -175,7 +175,7 @@ TEST_P(start_up, force_argument_runs_an_unrecognised_version_with_9_lines_and_is
     };
     const forced_case cases[] = {
         {85217, 9, {"//F"}}, {85217, 9, {"/F"}},   {85217, 9, {"-F"}},      {85217, 9, {"--force"}},
-        {85217, 9, {"//f"}}, {92032, 9, {"X"}},    {85216, 4, {"//F"}},     {85216, 4, {"/G", "x"}},
+        {85217, 9, {"//f"}}, {92032, 9, {"X"}},    {85216, 4, {"//F"}},     {85216, 4, {"G", "x"}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const forced_case& c = cases[i];

@@ -1,5 +1,5 @@
 // The program's arguments: which lists ask for help, the version, the check
-// and the force, and the version line.
+// and the force, which are refused, and the version line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,12 +16,16 @@ struct parse_case {
     bool force, check, help, version;
 };
 
-command_line parse(std::vector<std::string> arguments) {
+// The arguments parsed as argv[1] on; the result's argument pointers point
+// into `arguments`.
+command_line parse_in_place(std::vector<std::string>& arguments) {
     std::vector<char*> argv = {const_cast<char*>("veltrask")};
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     return parse_command_line(static_cast<int>(argv.size() - 1), argv.data());
 }
+
+command_line parse(std::vector<std::string> arguments) { return parse_in_place(arguments); }
 
 TEST(command_line, arguments_ask_for_what_the_table_says) {
     const parse_case cases[] = {
@@ -109,6 +113,55 @@ TEST(command_line, list_and_undo_arguments_ask_for_them_and_the_force_may_follow
         EXPECT_EQ(result.undo, c.undo);
         EXPECT_EQ(result.check, c.check);
         EXPECT_EQ(result.force, c.force);
+    }
+}
+
+// Every form that asks for something is known, whatever else it stands with,
+// and so are words that name no option and the empty argument (ignored);
+// any other argument with an option's prefix, and an option's name without
+// its prefix, is unknown: the first of them is the one refused.
+TEST(command_line, unknown_options_and_bare_option_names_are_the_arguments_refused) {
+    struct refusal_case {
+        std::vector<std::string> arguments;
+        const char* unknown;  // the argument refused, nullptr for none
+        const char* meant;
+    };
+    const refusal_case cases[] = {
+        {{"//F", "/f", "-F", "--FORCE", "-h", "--help", "/?", "--version"}, nullptr, nullptr},
+        {{"--check", "-Check", "/CHECK", "//check", "--List", "-list", "/list", "//LIST"}, nullptr, nullptr},
+        {{"--undo", "-UNDO", "/Undo", "//undo"}, nullptr, nullptr},
+        {{"", "X", "NODE1", "F", "h", "checks", "undone", "C:\\BBS"}, nullptr, nullptr},
+        {{"--chek"}, "--chek", nullptr},
+        {{"--dry-run"}, "--dry-run", nullptr},
+        {{"-c"}, "-c", nullptr},
+        {{"--check", "-v"}, "-v", nullptr},
+        {{"/V", "--check"}, "/V", nullptr},
+        {{"/H"}, "/H", nullptr},  // help is exact: -h, --help, /?
+        {{"--HELP"}, "--HELP", nullptr},
+        {{"--Version"}, "--Version", nullptr},
+        {{"-force"}, "-force", nullptr},
+        {{"---check"}, "---check", nullptr},
+        {{"///undo"}, "///undo", nullptr},
+        {{"/checks"}, "/checks", nullptr},
+        {{"-"}, "-", nullptr},
+        {{"/"}, "/", nullptr},
+        {{"--"}, "--", nullptr},
+        {{"/home/bbs"}, "/home/bbs", nullptr},
+        {{"undo"}, "undo", "--undo"},
+        {{"X", "CHECK"}, "CHECK", "--check"},
+        {{"--check", "List"}, "List", "--list"},
+        {{"//F", "fOrCe"}, "fOrCe", "--force"},
+        {{"help"}, "help", "--help"},
+        {{"VERSION", "--version"}, "VERSION", "--version"},
+        {{"--bogus", "undo"}, "--bogus", nullptr},  // the first one
+        {{"undo", "--bogus"}, "undo", "--undo"},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        const command_line result = parse_in_place(arguments);
+        EXPECT_STREQ(result.unknown_argument, c.unknown);
+        EXPECT_STREQ(result.meant_option, c.meant);
     }
 }
 

@@ -7,10 +7,10 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
-// the check and its list, --help and --version; the undo of a repair, and
-// one cut off that the next run finishes; a run with no console at all, or
-// with its standard error redirected, whose record is headed by the start
-// time; and NO_COLOR.
+// the check and its list, --help and --version, and unknown options refused;
+// the undo of a repair, and one cut off that the next run finishes; a run
+// with no console at all, or with its standard error redirected, whose
+// record is headed by the start time; and NO_COLOR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -439,6 +440,41 @@ TEST_P(windows_run, help_and_version_print_on_standard_output_and_touch_nothing)
         } else {
             EXPECT_THAT(text, StartsWith("VELTRASK repairs the extended file descriptions of a Renegade BBS.\r\n"));
             EXPECT_THAT(text, HasSubstr("Usage: veltrask [--check | --undo] [//F]\r\n"));
+        }
+        EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+    }
+}
+
+// An unknown option, or an option's name without its prefix, ends the run
+// before anything is read: its line and the usage on standard error (CR LF),
+// exit 255, nothing touched. A word that names no option leaves the check to
+// run (exit 1: it found something to repair).
+TEST_P(windows_run, unknown_options_are_refused_with_the_usage_and_touch_nothing) {
+    struct ending_case {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string refusal;  // the line before the usage; none for a run
+    };
+    const ending_case cases[] = {
+        {{"--dry-run"}, 255, "Unknown argument: --dry-run"},
+        {{"--check", "/H"}, 255, "Unknown argument: /H"},
+        {{"/?", "-"}, 255, "Unknown argument: -"},
+        {{"UNDO"}, 255, "Unknown argument: UNDO (did you mean --undo?)"},
+        {{"--check", "NODE1"}, 1, ""},
+    };
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    for (const ending_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const detached_result result =
+            run_detached(GetParam(), run_in(bbs.root).path(repair_host_path).arguments(c.arguments));
+
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.stderr_bytes;
+        if (!c.refusal.empty()) {
+            EXPECT_THAT(result.stderr_bytes,
+                        StartsWith(c.refusal + "\r\n" +
+                                   "VELTRASK repairs the extended file descriptions of a Renegade BBS.\r\n"));
+            EXPECT_THAT(result.stderr_bytes, EndsWith("  255  any other failure\r\n"));
+            EXPECT_EQ(result.stdout_bytes, "");
         }
         EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     }
