@@ -158,6 +158,12 @@ int stream_stamp(stream* s, file_stamp* stamp);
 // open). 0, or -1.
 int sync_file(const char* path);
 
+// The path on this machine that `path` names, after the drive map and made
+// absolute, as text a sysop can read and open: the host's bytes on POSIX,
+// UTF-8 on Windows. Into `text`, a buffer of `size` bytes; 0, or -1 (the
+// drive unmapped, or no room).
+int host_path_text(const char* path, char* text, std::size_t size);
+
 // The bytes free to this program on the disk that holds `path` (a file or a
 // folder that exists): 0 and `bytes` set, or -1.
 int free_space_of(const char* path, std::int64_t* bytes);

@@ -108,9 +108,12 @@ std::string screen_record(const cell_grid& grid, std::string_view heading, std::
         text += line_end;
     }
     text += grid_plain_text(grid, utf8, line_end);
-    if (!closing.empty()) {
-        text += closing;
+    // Each line of the closing ended as the record's lines are.
+    for (std::size_t at = 0; at < closing.size();) {
+        const std::size_t end = std::min(closing.find('\n', at), closing.size());
+        text.append(closing.substr(at, end - at));
         text += line_end;
+        at = end + 1;
     }
     return text;
 }

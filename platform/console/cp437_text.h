@@ -30,8 +30,8 @@ void append_cp437(std::string& out, std::uint8_t byte, bool utf8);
 std::string grid_plain_text(const cell_grid& grid, bool utf8, std::string_view line_end = "\n");
 
 // The record of the final screen: `heading` as its first line (none when
-// empty), then grid_plain_text, then `closing` as its last line (none when
-// empty).
+// empty), then grid_plain_text, then the lines of `closing` (one a '\n';
+// none when empty).
 std::string screen_record(const cell_grid& grid, std::string_view heading, std::string_view closing, bool utf8,
                           std::string_view line_end = "\n");
 

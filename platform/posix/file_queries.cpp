@@ -87,6 +87,19 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     return 0;
 }
 
+int host_path_text(const char* path, char* text, std::size_t size) {
+    std::string host;
+    if (text == nullptr || size == 0 || !posix::host_path_of(path, host)) return -1;
+    if (host.empty() || host[0] != '/') {
+        std::string directory;
+        if (!shared::current_directory(directory)) return -1;
+        host = host == "." ? directory : directory + "/" + host;
+    }
+    if (host.size() >= size) return -1;
+    std::memcpy(text, host.c_str(), host.size() + 1);
+    return 0;
+}
+
 int free_space_of(const char* path, std::int64_t* bytes) {
     std::string host;
     if (bytes == nullptr) return -1;

@@ -120,6 +120,19 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     return 0;
 }
 
+int host_path_text(const char* path, char* text, std::size_t size) {
+    std::wstring host;
+    if (text == nullptr || size == 0 || !win32::host_path_of(path, host)) return -1;
+    wchar_t full[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameW(host.c_str(), MAX_PATH * 4, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4) return -1;
+    const int written = WideCharToMultiByte(CP_UTF8, 0, full, static_cast<int>(length), text,
+                                            static_cast<int>(size) - 1, nullptr, nullptr);
+    if (written <= 0) return -1;
+    text[written] = '\0';
+    return 0;
+}
+
 int free_space_of(const char* path, std::int64_t* bytes) {
     std::wstring host;
     if (bytes == nullptr) return -1;

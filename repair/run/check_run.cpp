@@ -9,6 +9,7 @@
 #include "repair/io/run_ending.h"
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
+#include "repair/run/board_line.h"
 #include "repair/run/statistics.h"
 #include "repair/run/undo_check.h"
 #include "repair/scan/area_scan.h"
@@ -38,6 +39,9 @@ void show_count(const char* format, std::int32_t count) {
 
 void show_findings(const run_state& run, check_findings& findings, const undo_assessment* undo) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
+    path_buffer board;
+    board_line(run.data_dir, board);
+    screen::show_message(board.text, screen::message_show, 0);
     show_record_size(run);
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
     show_count("Blocks that several records share: %li", findings.shared_blocks);

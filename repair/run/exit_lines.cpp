@@ -1,6 +1,8 @@
 #include "repair/run/exit_lines.h"
 
+#include "repair/formats/text_buffer.h"
 #include "repair/io/exit_codes.h"
+#include "repair/run/board_line.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -28,9 +30,12 @@ const char* meaning(run_kind kind, int exit_code) {
 }
 
 // One closing function a kind: the screen keeps a plain function pointer.
+path_buffer board_named;
+
 template <run_kind kind>
 std::string closing(int exit_code) {
-    return exit_line(kind, exit_code);
+    if (kind == run_kind::check || board_named.text[0] == '\0') return exit_line(kind, exit_code);
+    return std::string(board_named.text) + "\n" + exit_line(kind, exit_code);
 }
 
 }  // namespace
@@ -40,6 +45,8 @@ std::string exit_line(run_kind kind, int exit_code) {
     const char* words = meaning(kind, exit_code);
     return words == nullptr ? line + "." : line + ": " + words;
 }
+
+void name_board_in_record(const char* data_dir) { board_line(data_dir, board_named); }
 
 void close_record_as(run_kind kind) {
     switch (kind) {

@@ -20,4 +20,8 @@ std::string exit_line(run_kind kind, int exit_code);
 // From now on the record ends with exit_line for `kind`.
 void close_record_as(run_kind kind);
 
+// From now on a record that does not show the board on the screen (all but
+// the check's) names it on the line above its exit code (board_line.h).
+void name_board_in_record(const char* data_dir);
+
 }  // namespace repair

@@ -164,6 +164,7 @@ void run(const command_line& arguments) {
     show_banner();
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
+    name_board_in_record(state.data_dir);
     lock_board(state.data_dir, !arguments.check);
     if (arguments.check) run_check(state, arguments.list);
     if (interrupted_swap_exists(state.data_dir)) {

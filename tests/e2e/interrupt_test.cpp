@@ -82,6 +82,7 @@ TEST_P(interrupted_run, before_the_swap_ends_with_its_message_and_leaves_the_boa
             // the messages end it, with the exit code below them.
             std::string tail;
             for (const std::string& message : c.messages) tail += message + "\n";
+            tail += "Board: " + (bbs.root / bbs.data_folder).string() + "\n";
             tail += "Exit code 255: the run failed, as the lines above say.\n";
             EXPECT_THAT(result.stderr_bytes, ::testing::EndsWith(tail));
             EXPECT_THAT(result.stderr_bytes, ::testing::HasSubstr("VELTRASK v1.00" + std::string(1, GetParam().letter) +

@@ -79,8 +79,11 @@ TEST_P(log_and_terminal, the_record_on_standard_error_begins_with_the_start_time
         const std::string banner = std::string("VELTRASK v1.00") + GetParam().letter + " \u2219 Morvandel\n";
         EXPECT_THAT(result.stderr_bytes, StartsWith(heading + "\n" + banner));
         EXPECT_THAT(result.stderr_bytes, HasSubstr("Copyright (c) 2026 the VELTRASK developers.  MIT licence.\n"));
+        // The record ends with the board as this machine names it, and the exit code.
+        EXPECT_THAT(result.stderr_bytes, ::testing::ContainsRegex("\nOld descriptions removed: +[0-9]+\n"
+                                                                  "Board: [^\n]+\nExit code 0: the repair completed.\n$"));
         EXPECT_THAT(result.stderr_bytes,
-                    ::testing::ContainsRegex("\nOld descriptions removed: +[0-9]+\nExit code 0: the repair completed.\n$"));
+                    EndsWith("\nBoard: " + (bbs.root / bbs.data_folder).string() + "\nExit code 0: the repair completed.\n"));
     }
 }
 
@@ -100,9 +103,9 @@ TEST_P(log_and_terminal, the_record_ends_with_the_exit_code_and_what_it_means) {
          "\nExit code 1: the check found something a repair would change.\n"},
         {"a check after a repair", {"--check"}, true, false, 0,
          "\nExit code 0: the check found nothing to repair.\n"},
-        {"an undo", {"--undo"}, true, false, 0, "\nExit code 0: the undo completed.\n"},
+        {"an undo", {"--undo"}, true, false, 0, "\nBoard: @\nExit code 0: the undo completed.\n"},
         {"a repair that cannot open a .DIR", {}, false, true, 5,
-         "There is no such file or directory.\n"
+         "There is no such file or directory.\nBoard: @\n"
          "Exit code 5: a file would not open, or another VELTRASK is working on the board.\n"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -121,7 +124,15 @@ TEST_P(log_and_terminal, the_record_ends_with_the_exit_code_and_what_it_means) {
         const pty_result result = pty_run(options);
         EXPECT_TRUE(result.exited && result.exit_code == c.exit_code) << result.describe() << "\n"
                                                                       << result.stderr_bytes;
-        EXPECT_THAT(result.stderr_bytes, EndsWith(c.last_rows)) << result.stderr_bytes;
+        // '@' stands for the board's data folder as this machine names it.
+        std::string last_rows = c.last_rows;
+        if (const std::size_t at = last_rows.find('@'); at != std::string::npos)
+            last_rows.replace(at, 1, (bbs.root / bbs.data_folder).string());
+        EXPECT_THAT(result.stderr_bytes, EndsWith(last_rows)) << result.stderr_bytes;
+        // The check shows the board on its screen, and so in its record.
+        if (c.arguments == std::vector<std::string>{"--check"}) {
+            EXPECT_THAT(result.stderr_bytes, HasSubstr("\nBoard: " + (bbs.root / bbs.data_folder).string() + "\n"));
+        }
     }
 }
 
