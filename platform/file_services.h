@@ -154,6 +154,24 @@ int file_stamp_of(const char* path, file_stamp* stamp);
 // The same for an open stream's file. 0 and the stamp filled, or -1.
 int stream_stamp(stream* s, file_stamp* stamp);
 
+// What a new file needs of the live file whose place it is to take, so that
+// every program that used the live file can go on using it:
+// - POSIX: its owner, its group, its permission bits and its POSIX access
+//   ACL (or none, where the live file has none);
+// - Windows: its archive, hidden and system attributes. Its security it
+//   inherits from the folder, as the live file did, being made beside it.
+// Results of stream_take_owner_and_mode.
+inline constexpr int owner_taken = 0;
+inline constexpr int owner_refused = 1;  // this process may not give a file that owner
+inline constexpr int group_refused = 2;  // it may not give a file that group
+// Gives the file of `made` (a stream that writes) those of the file of
+// `live`. owner_refused or group_refused when the host forbids it to this
+// process (on POSIX: a user who is neither root nor the owner, or an owner
+// outside the group); `holder` (a buffer of `holder_size` bytes) then names
+// that owner or group, by its number where it has no name. -1 when a call
+// failed (the stream's error flag set).
+int stream_take_owner_and_mode(stream* made, stream* live, char* holder, std::size_t holder_size);
+
 // Forces a file's data to stable storage, by path (the file need not be
 // open). 0, or -1.
 int sync_file(const char* path);

@@ -13,6 +13,9 @@
 #include <sys/mman.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 namespace platform::posix {
 
@@ -118,6 +121,42 @@ int counted_read_mounts(std::string& text) {
     return got < 0 ? -1 : 0;
 }
 
+int counted_fchown(int fd, uid_t owner, gid_t group) {
+    return injected_failure(call::fchown) ? -1 : ::fchown(fd, owner, group);
+}
+int counted_fchmod(int fd, mode_t mode) { return injected_failure(call::fchmod) ? -1 : ::fchmod(fd, mode); }
+
+ssize_t counted_fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+    if (injected_failure(call::fgetxattr)) return -1;
+#ifdef __linux__
+    return ::fgetxattr(fd, name, value, size);
+#else
+    (void)fd, (void)name, (void)value, (void)size;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
+int counted_fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+    if (injected_failure(call::fsetxattr)) return -1;
+#ifdef __linux__
+    return ::fsetxattr(fd, name, value, size, flags);
+#else
+    (void)fd, (void)name, (void)value, (void)size, (void)flags;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
+int counted_fremovexattr(int fd, const char* name) {
+    if (injected_failure(call::fremovexattr)) return -1;
+#ifdef __linux__
+    return ::fremovexattr(fd, name);
+#else
+    (void)fd, (void)name;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
+
 int counted_free_space(const char* path, std::int64_t* bytes) {
     if (injected_failure(call::free_space)) return -1;
     struct statvfs disk {};
@@ -131,6 +170,7 @@ constexpr syscall_table default_table = {
     counted_ftruncate, counted_flock, counted_lock_range, counted_fstat, counted_stat,   counted_lstat,   counted_rename,
     counted_link,  counted_unlink,    counted_opendir, counted_readdir, counted_closedir, counted_getcwd,
     counted_start_writeback, counted_mmap, counted_munmap, counted_syncfs, counted_read_mounts,
+    counted_fchown, counted_fchmod, counted_fgetxattr, counted_fsetxattr, counted_fremovexattr,
     counted_free_space,
 };
 

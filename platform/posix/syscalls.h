@@ -83,6 +83,13 @@ struct syscall_table {
     // Reads the process's mount table (Linux's /proc/self/mountinfo) whole
     // into `text`: 0, or -1 with errno where there is none.
     int (*read_mounts)(std::string& text);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*fchmod)(int fd, mode_t mode);
+    // Extended attributes of an open file (Linux's fgetxattr, fsetxattr and
+    // fremovexattr; they fail with ENOTSUP elsewhere).
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
     // The bytes free to an unprivileged user on the file system holding
     // `path` (statvfs's f_bavail blocks of f_frsize bytes).
     int (*free_space)(const char* path, std::int64_t* bytes);
@@ -100,6 +107,7 @@ void reset_syscalls();
 enum class call {
     open, close, read, write, lseek, fsync, ftruncate, flock, lock_range, fstat, stat, lstat,
     rename, link, unlink, opendir, readdir, closedir, getcwd, start_writeback, mmap, munmap, syncfs, read_mounts,
+    fchown, fchmod, fgetxattr, fsetxattr, fremovexattr,
     free_space,
 };
 

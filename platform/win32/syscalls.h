@@ -39,7 +39,8 @@ struct syscall_table {
     BOOL(WINAPI* flush_file_buffers)(HANDLE file);
     BOOL(WINAPI* set_end_of_file)(HANDLE file);
     BOOL(WINAPI* get_file_information)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
-    // SetFileInformationByHandle; the layer uses it for FileRenameInfo.
+    // SetFileInformationByHandle; the layer uses it for FileRenameInfo and
+    // FileBasicInfo (attributes).
     BOOL(WINAPI* set_file_information)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
     DWORD(WINAPI* get_file_attributes)(LPCWSTR name);
     BOOL(WINAPI* move_file)(LPCWSTR from, LPCWSTR to, DWORD flags);

@@ -19,6 +19,14 @@ namespace repair {
 // ends before its swap (repair/io/files_made.h). A "wb" open refused where
 // the file is not there names the folder that cannot be written.
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
+// Gives the new file `made` (just opened "wb" at `made_path`) the owner,
+// group and mode of the live file `live` at `live_path` whose place it is
+// to take (platform::stream_take_owner_and_mode). Where this run may not
+// give it that owner or group, the run ends before anything is replaced,
+// naming the live file and who owns it, and saying who can run the repair;
+// any other failure is a write error of the new file.
+void take_owner_and_mode_or_fail(platform::stream* made, const char* made_path, platform::stream* live,
+                                 const char* live_path);
 // "Error opening "<path>".", with the reason (by default the one the file
 // services noted last) on the row below, and the program ends with exit
 // code 5.

@@ -114,14 +114,15 @@ void read_data_dir(run_state& run) {
 // Opens FBASES.DAT, EXTENDED.DAT and extended.new and counts the areas.
 void open_data_files(run_state& run) {
     open_areas_and_descriptions(run, platform::deny_read_write);
-    path_buffer path;
-    join_path(path, {run.data_dir, "extended.dat"});
-    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(path.text);
+    path_buffer live, path;
+    join_path(live, {run.data_dir, "extended.dat"});
+    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(live.text);
     // Without a watch (another host), every new file is synced by itself.
     join_path(path, {run.data_dir, "."});
     platform::watch_file_system(path.text, &run.data_watch);
     join_path(path, {run.data_dir, "extended.new"});
     run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
+    take_owner_and_mode_or_fail(run.extended_new, path.text, run.extended, live.text);
 }
 
 // Writes extended.new out (to stable storage, unless its file system is

@@ -357,6 +357,7 @@ void scan_area(scan_context& scan, area_record& area) {
     entry.kind = dir_length > 0 ? journal_kind::swap : journal_kind::check_only;
     if (dir_length > 0) {
         platform::stream* new_file = open_or_fail(entry.fresh.text, "wb", platform::deny_read_write);
+        take_owner_and_mode_or_fail(new_file, entry.fresh.text, dir, entry.live.text);
         copy_records(scan, dir, entry.live.text, dir_length, new_file, entry.fresh.text);
         // The disk starts on it now; it is synced just before the swap.
         if (platform::stream_start_writeback(new_file) != 0) fail_writing(entry.fresh.text);

@@ -1,9 +1,9 @@
 // Failing system calls over a whole run, end to end, on a small BBS (8
 // areas, two in their own folders, an empty one, backups of an earlier run):
 // a full disk at each write, a failing sync, read, rename or delete at each
-// call of its kind, failing opens and closes at a spread of theirs, and a
-// file held by another program at each open. strace makes the chosen call
-// fail (it is not made).
+// call of its kind, a failing read of a live file's ACL at each, failing
+// opens and closes at a spread of theirs, and a file held by another program
+// at each open. strace makes the chosen call fail (it is not made).
 //
 // Each run must end with a message saying what failed, with the errno's
 // reason below every "Error opening", "Error reading" and "Error writing"
@@ -106,6 +106,8 @@ const fault_case fault_cases[] = {
     {"failing_rename_and_undo_at_each_rename", "renameat2", "EIO", reason::device_error, {"Unable to rename", "Error writing"}, {255},
      {}, 2},
     {"failing_delete_at_each_unlink", "unlink", "EIO", reason::device_error, {"Cannot delete the old backup", "could not be deleted"}},
+    // The live file's ACL, read for its new file as that file is made.
+    {"failing_acl_read_at_each_fgetxattr", "fgetxattr", "EIO", reason::device_error, {"Error writing"}},
     // Undos.
     {"undo_full_disk_at_each_write", "write", "ENOSPC", reason::disk_full, {"Error writing"}, {255}, {}, 1, false, 0,
      true},

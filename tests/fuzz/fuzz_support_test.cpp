@@ -65,13 +65,15 @@ TEST_F(FuzzSupport, TheGuardLetsChangesInsideAndReadsAnywhereThrough) {
     fs::current_path(inside_);
     platform::stream* created = platform::open_shared("DATA.NEW", "wb", platform::deny_read_write);
     ASSERT_NE(created, nullptr);
+    platform::stream* read = platform::open_shared((outside_ / "READ.ME").c_str(), "rb", platform::deny_none);
+    ASSERT_NE(read, nullptr);
+    char holder[64];
+    EXPECT_EQ(platform::stream_take_owner_and_mode(created, read, holder, sizeof holder), platform::owner_taken);
+    EXPECT_EQ(platform::stream_close(read), 0);
     EXPECT_EQ(platform::stream_write("abc", 3, 1, created), 1u);
     EXPECT_EQ(platform::stream_close(created), 0);
     EXPECT_EQ(platform::rename_file("DATA.NEW", "DATA.DIR"), 0);
     EXPECT_EQ(platform::delete_file("DATA.DIR"), 0);
-    platform::stream* read = platform::open_shared((outside_ / "READ.ME").c_str(), "rb", platform::deny_none);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(platform::stream_close(read), 0);
     // Damaged data may name a folder that does not exist: the call fails as it would.
     EXPECT_EQ(platform::open_shared("../missing/X.DIR", "r+b", platform::deny_read_write), nullptr);
     EXPECT_EQ(platform::open_shared("../missing/X.NEW", "wb", platform::deny_read_write), nullptr);
@@ -92,6 +94,13 @@ TEST_F(FuzzSupportDeathTest, TheGuardEndsTheProcessOnAnyChangeOutside) {
     EXPECT_DEATH(platform::delete_file("../outside/Y.DIR"), "(open|unlink) of");
     EXPECT_DEATH(platform::posix::syscalls().link("../outside/Y.DIR", "Y.DIR"), "link of");
     EXPECT_DEATH(platform::posix::syscalls().write(STDOUT_FILENO, "x", 1), "write of");
+    // Owner, mode and ACL change only on a file the guard saw opened for writing inside.
+    platform::stream* outside = platform::open_shared("../outside/Y.DIR", "rb", platform::deny_none);
+    platform::stream* inside = platform::open_shared("X.DIR", "rb", platform::deny_none);
+    char holder[64];
+    EXPECT_DEATH(platform::stream_take_owner_and_mode(outside, inside, holder, sizeof holder), "(fremovexattr|fchmod) of");
+    platform::stream_close(inside);
+    platform::stream_close(outside);
     EXPECT_TRUE(fs::exists(outside_ / "Y.DIR"));
     EXPECT_FALSE(fs::exists(outside_ / "X.NEW"));
 }

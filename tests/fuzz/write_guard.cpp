@@ -82,14 +82,39 @@ int checked_close(int fd) {
     return inner.close(fd);
 }
 
+// A change through a descriptor is allowed on one opened for writing below the root.
+void require_writable(const char* call, int fd) {
+    if (writable.count(fd) == 0) refuse(call, ("descriptor " + std::to_string(fd)).c_str());
+}
+
 ssize_t checked_write(int fd, const void* buffer, std::size_t size) {
-    if (writable.count(fd) == 0) refuse("write", ("descriptor " + std::to_string(fd)).c_str());
+    require_writable("write", fd);
     return inner.write(fd, buffer, size);
 }
 
 int checked_ftruncate(int fd, off_t length) {
-    if (writable.count(fd) == 0) refuse("ftruncate", ("descriptor " + std::to_string(fd)).c_str());
+    require_writable("ftruncate", fd);
     return inner.ftruncate(fd, length);
+}
+
+int checked_fchown(int fd, uid_t owner, gid_t group) {
+    require_writable("fchown", fd);
+    return inner.fchown(fd, owner, group);
+}
+
+int checked_fchmod(int fd, mode_t mode) {
+    require_writable("fchmod", fd);
+    return inner.fchmod(fd, mode);
+}
+
+int checked_fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+    require_writable("fsetxattr", fd);
+    return inner.fsetxattr(fd, name, value, size, flags);
+}
+
+int checked_fremovexattr(int fd, const char* name) {
+    require_writable("fremovexattr", fd);
+    return inner.fremovexattr(fd, name);
 }
 
 int checked_rename(const char* from, const char* to, unsigned flags) {
@@ -140,6 +165,10 @@ void confine_writes_to(const std::string& root) {
     table.close = checked_close;
     table.write = checked_write;
     table.ftruncate = checked_ftruncate;
+    table.fchown = checked_fchown;
+    table.fchmod = checked_fchmod;
+    table.fsetxattr = checked_fsetxattr;
+    table.fremovexattr = checked_fremovexattr;
     table.rename = checked_rename;
     table.link = checked_link;
     table.unlink = checked_unlink;

@@ -13,8 +13,9 @@
 // name a directory that does not exist, and following such a name is no
 // fault of the program.
 //
-// Writes and truncations through a descriptor are allowed only on
-// descriptors that the guard saw opened for writing below the folder.
+// Writes, truncations and changes of owner, mode or ACL through a
+// descriptor are allowed only on descriptors that the guard saw opened for
+// writing below the folder.
 //
 // Paths are compared after lexical normalisation (relative paths resolved
 // against the current directory, "." and ".." folded). That suffices because

@@ -202,5 +202,35 @@ TEST_F(streams_test, a_stream_stamp_tells_the_file_and_its_change) {
     EXPECT_EQ(platform::file_stamp_of(path("gone").c_str(), &directory), -1);
 }
 
+// A new file takes the hidden and system attributes of the live file it is
+// to replace, through its handle; a failure to set them fails its stream.
+TEST_F(streams_test, a_new_file_takes_the_live_file_s_attributes_and_a_failure_fails_its_stream) {
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const auto wide = [this](const char* name) {
+        std::wstring text;
+        for (const char c : path(name)) text += static_cast<wchar_t>(c);
+        return text;
+    };
+    write_file("AREA.DIR", "live bytes");
+    ASSERT_TRUE(SetFileAttributesW(wide("AREA.DIR").c_str(), kept));
+    platform::stream* live = platform::open_shared(path("AREA.DIR").c_str(), "rb", deny_none);
+    platform::stream* made = platform::open_shared(path("AREA.NEW").c_str(), "wb", deny_read_write);
+    platform::stream* failing = platform::open_shared(path("OTHER.NEW").c_str(), "wb", deny_read_write);
+    ASSERT_TRUE(live != nullptr && made != nullptr && failing != nullptr);
+    char holder[64];
+
+    EXPECT_EQ(platform::stream_take_owner_and_mode(made, live, holder, sizeof holder), platform::owner_taken);
+    EXPECT_EQ(GetFileAttributesW(wide("AREA.NEW").c_str()) & kept, kept);
+    EXPECT_FALSE(platform::stream_failed(made));
+
+    platform::win32::fail_once_after(platform::win32::call::set_file_information, 0, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(platform::stream_take_owner_and_mode(failing, live, holder, sizeof holder), -1);
+    EXPECT_TRUE(platform::stream_failed(failing));
+    EXPECT_EQ(platform::stream_failure(failing).cause, platform::failure_cause::access_denied);
+    EXPECT_EQ(GetFileAttributesW(wide("OTHER.NEW").c_str()) & kept, 0u);
+
+    for (platform::stream* s : {live, made, failing}) platform::stream_close(s);
+}
+
 }  // namespace
 }  // namespace win32_tests

@@ -7,13 +7,15 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
-// the check and its list, --help and --version, and unknown options refused;
-// the undo of a repair, and one cut off that the next run finishes; a run
-// with no console at all, or with its standard error redirected, whose
-// record is headed by the start time; and NO_COLOR.
+// hidden and system files that stay so; the check and its list, --help and
+// --version, and unknown options refused; the undo of a repair, and one cut
+// off that the next run finishes; a run with no console at all, or with its
+// standard error redirected, whose record is headed by the start time; and
+// NO_COLOR.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -50,6 +52,26 @@ sample::sample_options small_bbs() {
     options.orphans = 8;
     options.seed = 5;
     return options;
+}
+
+// wine's own attrib program, started as the Windows builds are.
+const veltrask_build attrib_program{"attrib", "attrib", ' ', VELTRASK_WINE, wine_environment};
+
+// The attribute letters (A, H, S, R) that attrib shows for a file of the tree.
+std::string attribute_letters(const sample::sample_bbs& bbs, const std::string& file) {
+    const std::string windows_path = wine_path(bbs.path_of(file));
+    const detached_result shown = run_detached(attrib_program, run_in(bbs.root).arguments({windows_path}));
+    // "A    H        Z:\...\FILE.DIR": the letters stand before the path.
+    std::string letters;
+    for (const char c : shown.stdout_bytes.substr(0, shown.stdout_bytes.find(windows_path)))
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += c;
+    return letters;
+}
+
+void set_attribute(const sample::sample_bbs& bbs, const std::string& file, const char* change) {
+    const detached_result set =
+        run_detached(attrib_program, run_in(bbs.root).arguments({change, wine_path(bbs.path_of(file))}));
+    ASSERT_EQ(set.exit_code, 0) << change << " " << file << ": " << set.stdout_bytes << set.stderr_bytes;
 }
 
 // The first non-empty area after the first, in FBASES order, so that the
@@ -131,6 +153,35 @@ TEST_P(windows_run, dos_paths_with_a_drive_letter_are_repaired_byte_for_byte) {
         expect_complete_run(result, bbs, expectation);
         expect_final_screen(*screen_after(result), GetParam().letter, bbs, expectation);
     }
+}
+
+// A new file takes the hidden and system attributes of the file it
+// replaces, so a hidden EXTENDED.DAT or .DIR stays hidden, and its backup is
+// the old file with its own; a plain .DIR stays plain.
+TEST_P(windows_run, a_hidden_or_system_file_stays_so_and_so_does_its_backup) {
+    const sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    const sample::sample_area& hidden = later_area(bbs);
+    std::vector<const sample::sample_area*> others;  // with records: a system one, then a plain one
+    for (const sample::sample_area& area : bbs.areas)
+        if (&area != &hidden && area.records > 0) others.push_back(&area);
+    ASSERT_GE(others.size(), 2u);
+    const sample::sample_area& system = *others[0];
+    const sample::sample_area& plain = *others[1];
+    set_attribute(bbs, bbs.extended_file, "+h");
+    set_attribute(bbs, hidden.dir_file, "+h");
+    set_attribute(bbs, system.dir_file, "+s");
+    ASSERT_EQ(attribute_letters(bbs, hidden.dir_file), "AH");
+
+    expect_complete_run(run_repair(GetParam(), bbs), bbs, expectation);
+
+    EXPECT_EQ(attribute_letters(bbs, bbs.extended_file), "AH");
+    EXPECT_EQ(attribute_letters(bbs, bbs.extended_old_file), "AH");
+    EXPECT_EQ(attribute_letters(bbs, hidden.dir_file), "AH");
+    EXPECT_EQ(attribute_letters(bbs, hidden.old_file), "AH");
+    EXPECT_EQ(attribute_letters(bbs, system.dir_file), "AS");
+    EXPECT_EQ(attribute_letters(bbs, system.old_file), "AS");
+    EXPECT_EQ(attribute_letters(bbs, plain.dir_file), "A");
 }
 
 TEST_P(windows_run, a_missing_dir_ends_with_5_and_replaces_nothing) {
