@@ -13,12 +13,7 @@ namespace {
 
 using platform::failure_cause;
 
-class failure_causes : public file_services_test {
-protected:
-    platform::stream* open(const std::string& name, const char* mode, int sharing = platform::deny_read_write) {
-        return platform::open_shared(path(name).c_str(), mode, sharing);
-    }
-};
+using failure_causes = file_services_test;
 
 // (A directory opened is a case of POSIX's: on Win32 its open is refused as
 // access denied.)

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_services.h"
+
 namespace file_services_tests {
 
 class file_services_test : public ::testing::Test {
@@ -26,10 +28,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // `name` below the test's directory, joined with the platform's own
-    // separator. A name may hold '/', which both platforms take.
+    // `name` below the test's directory, in the platform's own form: joined,
+    // and every '/' in `name` written, with the platform's separator.
     std::string path(const std::string& name) const;
     const std::string& root() const { return root_; }
+
+    // The stream of `name` below the test's directory; nullptr when it does
+    // not open.
+    platform::stream* open(const std::string& name, const char* mode, int sharing = platform::deny_read_write) const {
+        return platform::open_shared(path(name).c_str(), mode, sharing);
+    }
 
     void make_directory(const std::string& name) const;
     void write_file(const std::string& name, const std::string& contents) const;

@@ -15,12 +15,7 @@ namespace {
 using platform::deny_none;
 using platform::deny_read_write;
 
-class streams : public file_services_test {
-protected:
-    platform::stream* open(const std::string& name, const char* mode, int sharing = deny_read_write) {
-        return platform::open_shared(path(name).c_str(), mode, sharing);
-    }
-};
+using streams = file_services_test;
 
 std::string pattern_of(std::size_t size) {
     std::string bytes(size, '\0');

@@ -16,12 +16,7 @@ namespace {
 using platform::failure_cause;
 using platform::posix::call;
 
-class posix_failure_causes : public platform_test {
-protected:
-    platform::stream* open(const std::string& name, const char* mode, int sharing = platform::deny_read_write) {
-        return platform::open_shared(path(name).c_str(), mode, sharing);
-    }
-};
+using posix_failure_causes = platform_test;
 
 TEST_F(posix_failure_causes, each_errno_of_a_failed_open_is_translated_once) {
     struct errno_case {

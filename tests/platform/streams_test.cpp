@@ -21,12 +21,7 @@ namespace {
 
 using platform::posix::call;
 
-class posix_streams : public platform_test {
-protected:
-    platform::stream* open(const std::string& name, const char* mode, int sharing = platform::deny_read_write) {
-        return platform::open_shared(path(name).c_str(), mode, sharing);
-    }
-};
+using posix_streams = platform_test;
 
 TEST_F(posix_streams, failed_open_steps_release_the_descriptor) {
     write_file("file", "keep");

@@ -62,7 +62,11 @@ void file_services_test::TearDown() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-std::string file_services_test::path(const std::string& name) const { return root_ + "\\" + name; }
+std::string file_services_test::path(const std::string& name) const {
+    std::string joined = root_ + "\\" + name;
+    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(root_.size()), joined.end(), '/', '\\');
+    return joined;
+}
 
 void file_services_test::make_directory(const std::string& name) const {
     ASSERT_TRUE(CreateDirectoryA(path(name).c_str(), nullptr)) << name;
