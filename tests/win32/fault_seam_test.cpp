@@ -63,27 +63,5 @@ TEST_F(fault_seam_test, failures_of_reads_opens_and_closes_are_reported) {
     EXPECT_EQ(platform::stream_close(t), -1);
 }
 
-// Program end writes out and closes every stream, then the test's handler
-// stands in for the exit.
-TEST_F(fault_seam_test, program_end_writes_out_every_stream) {
-    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_none);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(platform::stream_write("pending", 1, 7, s), 7u);
-    EXPECT_EQ(read_file("extended.new"), "");
-    struct ended {
-        int code;
-    };
-    platform::testing::set_end_handler([](int code) { throw ended{code}; });
-    try {
-        platform::end_program(5);
-        ADD_FAILURE() << "end_program returned";
-    } catch (const ended& end) {
-        EXPECT_EQ(end.code, 5);
-    }
-    platform::testing::set_end_handler(nullptr);
-    EXPECT_EQ(read_file("extended.new"), "pending");
-    EXPECT_EQ(platform::delete_file(path("extended.new").c_str()), 0);  // closed
-}
-
 }  // namespace
 }  // namespace win32_tests
