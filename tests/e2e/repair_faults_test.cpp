@@ -18,6 +18,7 @@
 
 #include "tests/e2e/lock_holder.h"
 #include "tests/e2e/repair_checks.h"
+#include "tests/fixture/run_fixture.h"
 #include "tools/renegade_layout.h"
 
 namespace e2e {
@@ -28,16 +29,7 @@ using sample::bytes;
 
 const char not_replaced[] = "No file has been replaced.  Aborting...";
 
-sample::sample_options small_bbs() {
-    sample::sample_options options;
-    options.areas = 5;
-    options.files = 40;
-    options.own_dir_areas = 2;
-    options.empty_areas = 1;
-    options.orphans = 8;
-    options.seed = 5;
-    return options;
-}
+using run_fixture::small_bbs;
 
 // The first area, in FBASES order, that is `own_dir` and non-empty, and not
 // the first area scanned (so that earlier areas have left .NEW files).

@@ -1,6 +1,5 @@
 // The two veltrask builds and a plain way to run one on a sample BBS, for
-// the end-to-end test files. The executables' paths come from the build as
-// VELTRASK_EXE and VELTRASK_OS2_EXE.
+// the end-to-end test files.
 #pragma once
 
 #include <filesystem>
@@ -25,10 +24,8 @@ struct veltrask_build {
     std::vector<std::string> (*launcher_environment)() = nullptr;
 };
 
-inline const veltrask_build veltrask_builds[] = {
-    {"dos", VELTRASK_EXE, 'D'},
-    {"os2", VELTRASK_OS2_EXE, 'O'},
-};
+// The two programs of this build, "dos" then "os2" (veltrask_run.cpp).
+extern const veltrask_build veltrask_builds[2];
 
 inline std::ostream& operator<<(std::ostream& out, const veltrask_build& build) { return out << build.name; }
 

@@ -49,10 +49,9 @@
 #include "platform/shared/open_streams.h"
 #include "platform/posix/syscalls.h"
 #include "platform/posix/test_reset.h"
-#include "repair/board/board_lock.h"
-#include "repair/io/files_made.h"
 #include "repair/run/run_driver.h"
 #include "screen/screen.h"
+#include "tests/fixture/run_fixture.h"
 #include "tests/fuzz/tree_damage.h"
 #include "tests/fuzz/write_guard.h"
 #include "tools/file_tree.h"
@@ -64,17 +63,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct program_ended {
-    int exit_code;
-};
-
-// As the program's end does once its streams are closed: the files of a run
-// that ended before its swap go, then the board's lock.
-[[noreturn]] void throw_program_ended(int exit_code) {
-    repair::remove_files_made();
-    repair::unlock_board();
-    throw program_ended{exit_code};
-}
+using run_fixture::program_ended;
 
 struct power_cut {};
 
@@ -188,12 +177,6 @@ int run_repair(const fs::path& folder, const std::string& argument) {
     return exit_code;
 }
 
-std::string difference(const sample::file_tree& actual, const sample::file_tree& expected) {
-    std::string text;
-    for (const std::string& line : sample::tree_differences(expected, actual)) text += "\n  " + line;
-    return text;
-}
-
 // What the run started from, besides its files.
 struct start_state {
     bool ends_repaired = false;  // undamaged, a run must leave the repaired tree
@@ -216,8 +199,8 @@ void check_after_run(const board& from, const start_state& start, const sample::
     }
     if (start.ends_repaired) {
         if (exit_code != 0) fail("a run on an undamaged tree ended with exit code " + std::to_string(exit_code));
-        const std::string differences = difference(after, from.repaired);
-        if (!differences.empty()) fail("a run on an undamaged tree did not leave the repaired tree:" + differences);
+        const std::string differences = run_fixture::tree_difference(from.repaired, after);
+        if (!differences.empty()) fail("a run on an undamaged tree did not leave the repaired tree:\n" + differences);
     }
 }
 
@@ -343,7 +326,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(remove_work_folder);
     settle_environment();
     show_runs = std::getenv("VELTRASK_FUZZ_SHOW") != nullptr;
-    platform::testing::set_end_handler(throw_program_ended);
+    platform::testing::set_end_handler(run_fixture::end_run_and_throw);
 
     const sample::record_layout layouts[] = {sample::layout_146, sample::layout_148};
     for (std::size_t i = 0; i < std::size(boards); ++i) {

@@ -13,14 +13,12 @@
 #include "platform/file_services.h"
 #include "screen/os2/os2_screen.h"
 #include "screen/screen.h"
+#include "tests/fixture/run_fixture.h"
 
 namespace os2_testing {
 
-struct program_ended {
-    int exit_code;
-};
-
-[[noreturn]] inline void throw_program_ended(int exit_code) { throw program_ended{exit_code}; }
+using run_fixture::program_ended;
+using run_fixture::throw_program_ended;
 
 // `text` followed by `fill` up to `width` cells.
 inline std::string padded(std::string text, std::size_t width = 80, char fill = ' ') {

@@ -1,7 +1,9 @@
-// The byte-range lock that stands for a whole board: which locks conflict
-// (within one process too), that it makes no file and leaves the file as it
-// is, that it outlives the closing of other descriptors of the file, that
-// it goes with the process that held it, and how it fails.
+// The byte-range lock that stands for a whole board, on POSIX (the cases of
+// every platform are tests/file_services): which locks conflict, within one
+// process and against another, that it makes no file and leaves the file as
+// it is, that it outlives the closing of other descriptors of the file, that
+// it goes with the process that held it even when killed, and a share whose
+// locks stay on this machine.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,7 +27,7 @@ using platform::lock_byte;
 
 constexpr std::int64_t far_byte = std::int64_t{1} << 30;
 
-class byte_lock_test : public platform_test {
+class posix_byte_lock : public platform_test {
 protected:
     void SetUp() override {
         platform_test::SetUp();
@@ -48,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(byte_lock_test, exclusive_conflicts_with_any_lock_and_shared_only_with_exclusive) {
+TEST_F(posix_byte_lock, exclusive_conflicts_with_any_lock_and_shared_only_with_exclusive) {
     struct lock_case {
         bool first_exclusive;
         bool second_exclusive;
@@ -82,7 +84,7 @@ TEST_F(byte_lock_test, exclusive_conflicts_with_any_lock_and_shared_only_with_ex
 
 // A process-wide fcntl lock would go with the first close of any descriptor
 // of the file, as the run's own opens of FBASES.DAT make.
-TEST_F(byte_lock_test, closing_another_descriptor_of_the_file_keeps_the_lock) {
+TEST_F(posix_byte_lock, closing_another_descriptor_of_the_file_keeps_the_lock) {
     byte_lock lock;
     ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), 0);
     platform::stream* other = platform::open_shared(fbases().c_str(), "rb", platform::deny_none);
@@ -96,7 +98,7 @@ TEST_F(byte_lock_test, closing_another_descriptor_of_the_file_keeps_the_lock) {
     platform::unlock_byte(&lock);  // safe twice
 }
 
-TEST_F(byte_lock_test, a_lock_goes_with_the_process_that_held_it) {
+TEST_F(posix_byte_lock, a_lock_goes_with_the_process_that_held_it) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -121,38 +123,6 @@ TEST_F(byte_lock_test, a_lock_goes_with_the_process_that_held_it) {
     close(ready[1]);
 }
 
-TEST_F(byte_lock_test, a_file_that_cannot_be_opened_or_locked_is_a_failure_of_its_own) {
-    using platform::posix::call;
-    byte_lock lock;
-    EXPECT_EQ(lock_byte(path("missing").c_str(), far_byte, false, &lock), platform::lock_open_failed);
-    // An exclusive lock needs the file open for writing, which a read-only
-    // file never is (root included); a shared one does not.
-    ASSERT_EQ(chmod(fbases().c_str(), 0444), 0);
-    EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), platform::lock_open_failed);
-    platform::unlock_byte(&lock);  // were it taken after all
-    ASSERT_EQ(lock_byte(fbases().c_str(), far_byte, false, &lock), platform::lock_taken);
-    platform::unlock_byte(&lock);
-    ASSERT_EQ(chmod(fbases().c_str(), 0644), 0);
-    // A file system that takes no byte-range lock; a conflict.
-    const struct {
-        int error;
-        int result;
-    } refusals[] = {{ENOLCK, platform::lock_unavailable}, {EINVAL, platform::lock_unavailable},
-                    {EAGAIN, platform::lock_held_elsewhere}};
-    for (const auto& refusal : refusals) {
-        SCOPED_TRACE(refusal.error);
-        platform::posix::fail_once_after(call::lock_range, 0, refusal.error);
-        const int opened = platform::posix::call_count(call::open);
-        const int closed = platform::posix::call_count(call::close);
-        EXPECT_EQ(lock_byte(fbases().c_str(), far_byte, true, &lock), refusal.result);
-        EXPECT_EQ(lock.handle, -1);
-        EXPECT_EQ(platform::posix::call_count(call::close) - closed,
-                  platform::posix::call_count(call::open) - opened) << "a descriptor was left open";
-    }
-    platform::unlock_byte(&lock);  // never taken: nothing happens
-    EXPECT_EQ(in_another_process(true), 'y');
-}
-
 // What the stand-in for the mount table reads.
 std::string fake_mounts;
 int read_fake_mounts(std::string& text) {
@@ -164,7 +134,7 @@ int read_fake_mounts(std::string& text) {
 // lock is taken, the option named, unless the sysop has said that only this
 // machine uses the share; a share whose locks reach the server, and a host
 // that shows no mount table, are locked as ever.
-TEST_F(byte_lock_test, a_share_that_keeps_its_locks_on_this_machine_is_refused) {
+TEST_F(posix_byte_lock, a_share_that_keeps_its_locks_on_this_machine_is_refused) {
     using platform::failure_cause;
     using platform::posix::call;
     struct stat info;

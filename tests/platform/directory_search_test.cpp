@@ -1,5 +1,6 @@
-// The directory search: a snapshot taken at its start, handed out once per
-// file, with DOS's attribute filtering and record fields.
+// The directory search on POSIX (the cases of every platform are
+// tests/file_services): each file handed out once while files are renamed
+// and made, a dot file hidden, and the record's fields from stat.
 #include <ctime>
 #include <set>
 #include <string>
@@ -15,9 +16,9 @@
 namespace platform_tests {
 namespace {
 
-using directory_search_test = platform_test;
+using posix_directory_search = platform_test;
 
-TEST_F(directory_search_test, each_file_found_once_while_files_are_renamed) {
+TEST_F(posix_directory_search, each_file_found_once_while_files_are_renamed) {
     make_directory("AREA");
     make_directory("AREA/SUB.NEW");
     for (const char* name : {"GAMES.NEW", "utils.new", "Misc.NeW", "TEXT.DIR", ".HIDDEN.NEW", "NEW"}) {
@@ -47,7 +48,7 @@ TEST_F(directory_search_test, each_file_found_once_while_files_are_renamed) {
     EXPECT_NE(platform::find_next_file(&record), 0);
 }
 
-TEST_F(directory_search_test, record_fields_and_attribute_mask) {
+TEST_F(posix_directory_search, record_fields_and_attribute_mask) {
     write_file("PLAIN.NEW", "12345");
     write_file("LOCKED.NEW", "");
     make_read_only("LOCKED.NEW");
@@ -83,22 +84,6 @@ TEST_F(directory_search_test, record_fields_and_attribute_mask) {
     platform::find_close(&record);
     EXPECT_EQ(record.handle, nullptr);
     platform::find_close(&record);
-}
-
-TEST_F(directory_search_test, nothing_to_find) {
-    set_env("VELTRASK_DRIVE_Q", nullptr);
-    platform::search_record record;
-    EXPECT_NE(platform::find_first_file((root() + "/*.NEW").c_str(), 0, &record), 0);
-    EXPECT_NE(platform::find_first_file((root() + "/missing/*.NEW").c_str(), 0, &record), 0);
-    EXPECT_NE(platform::find_first_file("Q:\\*.NEW", 0, &record), 0);
-    EXPECT_EQ(record.handle, nullptr);
-
-    write_file("ONE.NEW", "");
-    change_directory(root());
-    ASSERT_EQ(platform::find_first_file("*.NEW", 0, &record), 0) << "no directory part: the current one";
-    EXPECT_STREQ(record.name, "ONE.NEW");
-    EXPECT_NE(platform::find_first_file("*.DIR", 0, &record), 0) << "a new search drops the old one";
-    EXPECT_EQ(record.handle, nullptr);
 }
 
 }  // namespace

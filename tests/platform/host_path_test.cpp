@@ -1,5 +1,6 @@
-// Path translation: the case-blind lookup of components, drive mapping, and
-// wildcard matching.
+// Path translation on POSIX (the cases of every platform are
+// tests/file_services): the case-blind lookup of components, drive mapping,
+// and wildcard matching.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -58,20 +59,6 @@ TEST_F(host_path_test, drive_letters_map_to_directories) {
     EXPECT_FALSE(host_path_of("Q:\\BBS\\RENEGADE.EXE", host));
     EXPECT_EQ(platform::file_access("Q:\\BBS\\RENEGADE.EXE", platform::access_exists), -1);
     EXPECT_EQ(platform::file_access("D:\\bbs\\renegade.exe", platform::access_exists), 0);
-}
-
-TEST_F(host_path_test, created_file_takes_given_spelling_unless_a_match_exists) {
-    make_directory("Data");
-    set_env("VELTRASK_DRIVE_D", root().c_str());
-
-    platform::stream* created = platform::open_shared("D:\\DATA\\extended.new", "wb", platform::deny_read_write);
-    ASSERT_NE(created, nullptr);
-    EXPECT_EQ(platform::stream_close(created), 0);
-    platform::stream* reused = platform::open_shared("D:\\data\\EXTENDED.NEW", "wb", platform::deny_read_write);
-    ASSERT_NE(reused, nullptr);
-    EXPECT_EQ(platform::stream_close(reused), 0);
-
-    EXPECT_EQ(names_in("Data"), std::vector<std::string>{"extended.new"});
 }
 
 TEST(name_pattern, wildcards_match_ignoring_case) {

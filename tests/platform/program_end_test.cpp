@@ -1,5 +1,6 @@
-// Program end: open streams are written out and closed before the actions
-// run and the process ends with the code.
+// Program end on POSIX (the test handler's case, of every platform, is in
+// tests/file_services): open streams are written out and closed before the
+// actions run and the process ends with the code; interrupts held or noted.
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -15,7 +16,7 @@
 namespace platform_tests {
 namespace {
 
-using program_end_test = platform_test;
+using posix_program_end = platform_test;
 
 std::string written_path;  // for the actions, which take no arguments
 
@@ -33,7 +34,7 @@ void write_and_end(const std::string& file, int code) {
     platform::end_program(code);
 }
 
-TEST_F(program_end_test, streams_are_written_out_then_actions_run_in_order) {
+TEST_F(posix_program_end, streams_are_written_out_then_actions_run_in_order) {
     written_path = path("out");
     EXPECT_EXIT(
         {
@@ -45,30 +46,12 @@ TEST_F(program_end_test, streams_are_written_out_then_actions_run_in_order) {
     EXPECT_EQ(read_file("out"), "buffered");
 }
 
-TEST_F(program_end_test, exit_code_keeps_eight_bits) {
+TEST_F(posix_program_end, exit_code_keeps_eight_bits) {
     EXPECT_EXIT(write_and_end(path("out"), 255), ::testing::ExitedWithCode(255), "");
     EXPECT_EXIT(write_and_end(path("out"), 0), ::testing::ExitedWithCode(0), "");
 }
 
-struct ended {
-    int code;
-};
-
-TEST_F(program_end_test, test_handler_replaces_the_exit_after_closing_streams) {
-    platform::testing::set_end_handler([](int code) { throw ended{code}; });
-    try {
-        write_and_end(path("out"), 7);
-        FAIL() << "end_program returned";
-    } catch (const ended& e) {
-        EXPECT_EQ(e.code, 7);
-    }
-    EXPECT_EQ(read_file("out"), "buffered");
-    platform::stream* again = platform::open_shared(path("out").c_str(), "rb", platform::deny_read_write);
-    EXPECT_NE(again, nullptr) << "the stream's lock was released";
-    platform::stream_close(again);
-}
-
-TEST_F(program_end_test, held_interrupts_never_cut_the_program_short) {
+TEST_F(posix_program_end, held_interrupts_never_cut_the_program_short) {
     EXPECT_EXIT(
         {
             if (platform::hold_interrupts() != 0) std::_Exit(100);
@@ -78,7 +61,7 @@ TEST_F(program_end_test, held_interrupts_never_cut_the_program_short) {
         ::testing::ExitedWithCode(3), "");
 }
 
-TEST_F(program_end_test, noted_interrupts_are_told_and_ignored_ones_stay_ignored) {
+TEST_F(posix_program_end, noted_interrupts_are_told_and_ignored_ones_stay_ignored) {
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT(
             {

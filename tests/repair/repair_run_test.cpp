@@ -25,9 +25,9 @@
 #include "platform/posix/test_reset.h"
 #include "repair/board/board_lock.h"
 #include "repair/formats/text_buffer.h"
-#include "repair/io/files_made.h"
 #include "repair/run/run_driver.h"
 #include "screen/screen.h"
+#include "tests/fixture/run_fixture.h"
 #include "tools/file_tree.h"
 #include "tools/renegade_layout.h"
 #include "tools/sample_bbs.h"
@@ -47,24 +47,8 @@ std::string padded(std::string text) {
     return text;
 }
 
-struct program_ended {
-    int exit_code;
-};
-
-// As the program's end does once its streams are closed: the files of a run
-// that ended before its swap go, then the board's lock.
-[[noreturn]] void throw_program_ended(int exit_code) {
-    repair::remove_files_made();
-    repair::unlock_board();
-    throw program_ended{exit_code};
-}
-
-// The differences between two trees, one line each, for a failure message.
-std::string tree_difference(const sample::file_tree& actual, const sample::file_tree& expected) {
-    std::string text;
-    for (const std::string& line : sample::tree_differences(expected, actual)) text += line + "\n";
-    return text;
-}
+using run_fixture::program_ended;
+using run_fixture::tree_difference;
 
 class RepairRun : public ::testing::Test {
 protected:
@@ -75,7 +59,7 @@ protected:
         previous_directory_ = fs::current_path();
         console::display_open_detached(80, 25);
         screen::reset_message_row();
-        platform::testing::set_end_handler(throw_program_ended);
+        platform::testing::set_end_handler(run_fixture::end_run_and_throw);
     }
 
     void TearDown() override {
@@ -120,7 +104,7 @@ protected:
     // nothing of the run's own (extended.new, a .NEW, the journal or its
     // draft) is left beside them.
     void expect_untouched(const sample::sample_bbs& bbs) {
-        EXPECT_EQ(tree_difference(sample::read_tree(root_), bbs.files), "");
+        EXPECT_EQ(tree_difference(bbs.files, sample::read_tree(root_)), "");
     }
 
     std::string screen_row(int row) const { return console::display_grid().row_text(row - 1); }
@@ -133,7 +117,7 @@ TEST_F(RepairRun, CompletesWithTheExpectedTree) {
     const sample::sample_bbs bbs = generate();
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
 }
 
 TEST_F(RepairRun, AFailedWriteAnywhereReplacesNothing) {
@@ -416,7 +400,7 @@ TEST_F(RepairRun, CompletesWhereTheServerSetsTheTimeOfWritesAtTheClose) {
     put_in_a_server_holding_back_times("");
     EXPECT_EQ(run_repair(), 0) << screen_row(12);
     platform::posix::reset_for_tests();
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
 }
 
 // Another file put in a new file's place just after its close is not the
@@ -450,7 +434,7 @@ TEST_F(RepairRun, ADirNameEndingEarlyAtAZeroByteNamesItsDir) {
     rename_area(bbs, 0, bbs.areas[0].dir_name, std::string("\0XY", 3));
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
 }
 
 // Two areas whose .DIRs are names of one file: replacing one name would
@@ -472,7 +456,7 @@ TEST_F(RepairRun, HardLinkedDirsUnderTwoNamesAreRefusedWithNothingWritten) {
     bbs.files[second.folder + "/LINKED.DIR"] = bbs.bytes_of(first.dir_file);
 
     EXPECT_EQ(run_repair(), 255);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), bbs.files), "");
+    EXPECT_EQ(tree_difference(bbs.files, sample::read_tree(root_)), "");
     // The first name met in FBASES order is the one named.
     const std::string named = "\"" + first.dir_file + "\" has other names (hard links).";
     EXPECT_EQ(screen_row(11).substr(0, named.size()), named);
@@ -495,7 +479,7 @@ TEST_F(RepairRun, DirectoriesReachedThroughSymbolicLinksAreRepaired) {
     fs::create_directory_symlink("AREAS", root_ / "LINKAREAS");
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
     EXPECT_TRUE(fs::is_symlink(root_ / "LINKDATA"));
 }
 
@@ -535,7 +519,7 @@ TEST_F(RepairRun, WithNoAreaToSwapTheRunEndsOnExtendedDatsPair) {
     const sample::sample_bbs bbs = generate(false, 2, 0, 2);
     const sample::repair_expectation expected = sample::expect_repair(bbs);
     EXPECT_EQ(run_repair(), 0);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
     // The paths as the run names them, although the file on disk keeps its spelling.
     EXPECT_EQ(screen_row(4).substr(0, 28), "Old File: DATA/extended.new ");
     EXPECT_EQ(screen_row(5).substr(0, 28), "New File: DATA/extended.dat ");
@@ -624,7 +608,7 @@ TEST_F(RepairRun, AFailureThatKeepsTheJournalSaysSoAndTheNextRunFinishesTheSwap)
         screen::reset_message_row();
         EXPECT_EQ(run_repair(), 0);
         EXPECT_NE(screen_row(11).find("Finishing the file swap"), std::string::npos) << screen_row(11);
-        EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+        EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
     }
     fs::remove_all(pristine);
 }
@@ -747,7 +731,7 @@ TEST_F(RepairRun, ABoardOnAShareThatKeepsItsLocksHereIsRefusedUnlessTheSysopSays
     const int overridden = run_repair();
     unsetenv("VELTRASK_LOCAL_LOCKS_OK");
     EXPECT_EQ(overridden, 0);
-    EXPECT_EQ(tree_difference(sample::read_tree(root_), expected.tree_after), "");
+    EXPECT_EQ(tree_difference(expected.tree_after, sample::read_tree(root_)), "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The directory search on Win32: the layer's own pattern match (not the
-// system's, which also matches short 8.3 names), the attribute mask, and a
-// snapshot that renames do not disturb.
+// The directory search on Win32 (the cases of every platform are
+// tests/file_services): the layer's own pattern match (not the system's,
+// which also matches short 8.3 names) and the attribute mask.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@
 namespace win32_tests {
 namespace {
 
-class directory_search_test : public win32_test {
+class win32_directory_search : public win32_test {
 protected:
     std::vector<std::string> found(const std::string& pattern, int attributes = 0) {
         std::vector<std::string> names;
@@ -23,7 +23,7 @@ protected:
     }
 };
 
-TEST_F(directory_search_test, the_pattern_and_the_mask_pick_the_entries) {
+TEST_F(win32_directory_search, the_pattern_and_the_mask_pick_the_entries) {
     for (const char* name : {"GENERAL.NEW", "games.new", "NOTES.NEWS", "GENERAL.DIR", "NEW"})
         write_file(name, "x");
     make_directory("UPLOAD.NEW");
@@ -47,21 +47,6 @@ TEST_F(directory_search_test, the_pattern_and_the_mask_pick_the_entries) {
 
     EXPECT_EQ(platform::find_first_file((root() + "\\*.ZIP").c_str(), 0, &record), 18);
     EXPECT_EQ(platform::find_first_file((root() + "\\NOWHERE\\*.NEW").c_str(), 0, &record), 3);
-}
-
-TEST_F(directory_search_test, renames_during_the_search_neither_skip_nor_repeat) {
-    make_directory("DATA");
-    for (const char* name : {"A.NEW", "B.NEW", "C.NEW"}) write_file(std::string("DATA\\") + name, name);
-    set_env("VELTRASK_DRIVE_D", root().c_str());
-    std::vector<std::string> seen;
-    platform::search_record record;
-    for (int result = platform::find_first_file("D:\\DATA\\*.NEW", 0, &record); result == 0;
-         result = platform::find_next_file(&record)) {
-        seen.push_back(record.name);
-        const std::string from = "D:\\DATA\\" + std::string(record.name);
-        ASSERT_EQ(platform::rename_file(from.c_str(), (from + ".NEW").c_str()), 0);
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"A.NEW", "B.NEW", "C.NEW"}));
 }
 
 }  // namespace

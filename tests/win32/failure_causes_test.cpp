@@ -1,11 +1,10 @@
-// Why an operation failed, on Win32: the table of GetLastError values, a
-// file that another program holds, a drive letter that names no drive, and
-// the cause that a stream keeps with its error flag.
+// Why an operation failed, on Win32 (the cases of every platform are
+// tests/file_services): the table of GetLastError values, and a drive
+// letter that names no drive.
 #include <string>
 
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
-#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -14,9 +13,9 @@ namespace {
 using platform::failure_cause;
 using platform::win32::call;
 
-class failure_causes : public win32_test {};
+using win32_failure_causes = win32_test;
 
-TEST_F(failure_causes, each_error_of_a_failed_open_is_translated_once) {
+TEST_F(win32_failure_causes, each_error_of_a_failed_open_is_translated_once) {
     struct error_case {
         DWORD error;
         failure_cause cause;
@@ -70,17 +69,7 @@ TEST_F(failure_causes, each_error_of_a_failed_open_is_translated_once) {
     }
 }
 
-TEST_F(failure_causes, a_file_that_another_program_holds_is_in_use) {
-    write_file("EXTENDED.DAT", "blocks");
-    holder_process holder;
-    ASSERT_TRUE(holder.start("open-exclusive", path("EXTENDED.DAT")));
-    EXPECT_EQ(platform::open_shared(path("extended.dat").c_str(), "rb", platform::deny_read_write), nullptr);
-    EXPECT_EQ(platform::last_failure().cause, failure_cause::in_use);
-    EXPECT_EQ(platform::open_shared(path("MISSING").c_str(), "rb", platform::deny_none), nullptr);
-    EXPECT_EQ(platform::last_failure().cause, failure_cause::not_found);
-}
-
-TEST_F(failure_causes, a_drive_letter_that_names_no_drive_is_named) {
+TEST_F(win32_failure_causes, a_drive_letter_that_names_no_drive_is_named) {
     char letter = 0;
     for (char candidate = 'Y'; candidate >= 'N' && letter == 0; --candidate) {
         const char root[] = {candidate, ':', '\\', '\0'};
@@ -98,21 +87,6 @@ TEST_F(failure_causes, a_drive_letter_that_names_no_drive_is_named) {
     set_env("VELTRASK_DRIVE_" + drive, root().c_str());
     EXPECT_EQ(platform::open_shared(on_it.c_str(), "rb", platform::deny_none), nullptr);
     EXPECT_EQ(platform::last_failure().cause, failure_cause::not_found) << "mapped, the folder has no such file";
-}
-
-TEST_F(failure_causes, a_stream_keeps_the_cause_of_its_first_failure) {
-    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_read_write);
-    ASSERT_NE(s, nullptr);
-    platform::win32::fail_after(call::write_file, 0, ERROR_DISK_FULL);
-    EXPECT_EQ(platform::stream_write("bytes", 5, 1, s), 1u) << "buffered";
-    EXPECT_NE(platform::stream_sync(s), 0);
-    platform::win32::fail_after(call::set_file_pointer, 0, ERROR_CRC);
-    EXPECT_NE(platform::stream_seek(s, 0, platform::seek_start), 0);
-    EXPECT_EQ(platform::last_failure().cause, failure_cause::device_error) << "the latest failure";
-    EXPECT_EQ(platform::stream_failure(s).cause, failure_cause::disk_full) << "the stream's first";
-    platform::win32::reset_for_tests();
-    EXPECT_EQ(platform::stream_close(s), -1);
-    EXPECT_EQ(platform::last_failure().cause, failure_cause::disk_full) << "a close that fails for it tells it";
 }
 
 }  // namespace

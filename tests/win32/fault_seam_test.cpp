@@ -1,5 +1,5 @@
 // The Win32 call table: counted calls and injected failures, and what the
-// layer makes of them. A failed write is never lost.
+// layer makes of them.
 #include <string>
 
 #include "platform/file_services.h"
@@ -39,29 +39,6 @@ TEST_F(fault_seam_test, calls_are_counted_and_fail_from_the_chosen_one) {
     EXPECT_EQ(platform::file_access(path("A.OLD").c_str(), platform::access_exists), 0);
 }
 
-// The count of items written covers only what reached the file, and the
-// failure stays with the stream to its close.
-TEST_F(fault_seam_test, a_failed_write_is_counted_short_and_kept) {
-    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_read_write);
-    ASSERT_NE(s, nullptr);
-    const std::string block(459, 'b');
-    // The second write-out of the buffer fails; the writes after it go through.
-    fail_once_after(call::write_file, 1, ERROR_DISK_FULL);
-    std::size_t written = 0;
-    int short_calls = 0;
-    for (int i = 0; i < 30; ++i) {
-        const std::size_t items = platform::stream_write(block.data(), block.size(), 1, s);
-        written += items;
-        short_calls += items == 0 ? 1 : 0;
-    }
-    EXPECT_EQ(short_calls, 1);
-    EXPECT_EQ(written, 29u);
-    EXPECT_TRUE(platform::stream_failed(s));
-    EXPECT_EQ(platform::stream_close(s), -1);
-    // The buffer that failed is lost, and with it the rest of the call that filled it.
-    EXPECT_LE(read_file("extended.new").size(), 30 * block.size() - 4096);
-}
-
 TEST_F(fault_seam_test, failures_of_reads_opens_and_closes_are_reported) {
     write_file("EXTENDED.DAT", std::string(10000, 'e'));
     fail_once_after(call::create_file, 0, ERROR_SHARING_VIOLATION);
@@ -84,28 +61,6 @@ TEST_F(fault_seam_test, failures_of_reads_opens_and_closes_are_reported) {
     ASSERT_NE(t, nullptr);
     fail_once_after(call::close_handle, 0, ERROR_IO_DEVICE);
     EXPECT_EQ(platform::stream_close(t), -1);
-}
-
-// Program end writes out and closes every stream, then the test's handler
-// stands in for the exit.
-TEST_F(fault_seam_test, program_end_writes_out_every_stream) {
-    platform::stream* s = platform::open_shared(path("extended.new").c_str(), "wb", platform::deny_none);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(platform::stream_write("pending", 1, 7, s), 7u);
-    EXPECT_EQ(read_file("extended.new"), "");
-    struct ended {
-        int code;
-    };
-    platform::testing::set_end_handler([](int code) { throw ended{code}; });
-    try {
-        platform::end_program(5);
-        ADD_FAILURE() << "end_program returned";
-    } catch (const ended& end) {
-        EXPECT_EQ(end.code, 5);
-    }
-    platform::testing::set_end_handler(nullptr);
-    EXPECT_EQ(read_file("extended.new"), "pending");
-    EXPECT_EQ(platform::delete_file(path("extended.new").c_str()), 0);  // closed
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Renames that never replace, deletes that refuse files in use, link kinds
-// and counts, and the scratch file, on Win32.
+// File names on Win32 (the cases of every platform are tests/file_services):
+// a file open with no sharing renamed through its own stream, syncs by
+// path, and the scratch file.
 #include <string>
 
 #include "platform/file_services.h"
@@ -8,28 +9,12 @@
 namespace win32_tests {
 namespace {
 
-class file_names_test : public win32_test {};
-
-TEST_F(file_names_test, a_rename_never_replaces_a_file_in_any_letter_case) {
-    write_file("EXTENDED.DAT", "live");
-    write_file("extended.new", "new");
-    for (const char* target : {"EXTENDED.DAT", "extended.dat", "Extended.Dat"}) {
-        EXPECT_EQ(platform::rename_file(path("extended.new").c_str(), path(target).c_str()), -1) << target;
-    }
-    EXPECT_EQ(read_file("EXTENDED.DAT"), "live");
-    EXPECT_EQ(read_file("extended.new"), "new");
-    EXPECT_EQ(platform::rename_file(path("missing").c_str(), path("other").c_str()), -1);
-    EXPECT_EQ(platform::rename_file(path("extended.new").c_str(), path("EXTENDED.NEW").c_str()), -1);  // itself
-    ASSERT_EQ(platform::rename_file(path("EXTENDED.DAT").c_str(), path("extended.old").c_str()), 0);
-    ASSERT_EQ(platform::rename_file(path("extended.new").c_str(), path("EXTENDED.DAT").c_str()), 0);
-    EXPECT_EQ(names_in(), (std::vector<std::string>{"EXTENDED.DAT", "extended.old"}));  // spelt as given
-    EXPECT_EQ(read_file("EXTENDED.DAT"), "new");
-}
+using win32_file_names = win32_test;
 
 // The swap journal is renamed while its stream is open, and the stream
 // follows it to its new name. A file that another open shares is not
 // renamed: Windows keeps it where the other program expects it.
-TEST_F(file_names_test, a_file_held_with_no_sharing_is_renamed_through_its_own_stream) {
+TEST_F(win32_file_names, a_file_held_with_no_sharing_is_renamed_through_its_own_stream) {
     platform::stream* journal = platform::open_shared(path("veltrask.jnd").c_str(), "wb", platform::deny_read_write);
     ASSERT_NE(journal, nullptr);
     ASSERT_EQ(platform::stream_write("draft", 1, 5, journal), 5u);
@@ -51,31 +36,7 @@ TEST_F(file_names_test, a_file_held_with_no_sharing_is_renamed_through_its_own_s
     EXPECT_EQ(platform::rename_file(path("AREA.DIR").c_str(), path("AREA.OLD").c_str()), 0);
 }
 
-TEST_F(file_names_test, a_delete_refuses_a_file_in_use_or_read_only) {
-    write_file("AREA.OLD", "old");
-    for (const int sharing : {platform::deny_none, platform::deny_read_write}) {
-        platform::stream* s = platform::open_shared(path("area.old").c_str(), "rb", sharing);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(platform::delete_file(path("AREA.OLD").c_str()), -1) << sharing;
-        platform::stream_close(s);
-    }
-    {
-        holder_process holder;
-        ASSERT_TRUE(holder.start("open-none", path("AREA.OLD")));
-        EXPECT_EQ(platform::delete_file(path("AREA.OLD").c_str()), -1);
-    }
-    EXPECT_EQ(read_file("AREA.OLD"), "old");
-    write_file("KEEP.OLD", "k");
-    make_read_only("KEEP.OLD");
-    EXPECT_EQ(platform::delete_file(path("KEEP.OLD").c_str()), -1);
-    make_directory("AREAS");
-    EXPECT_EQ(platform::delete_file(path("AREAS").c_str()), -1);
-    EXPECT_EQ(platform::delete_file(path("none").c_str()), -1);
-    EXPECT_EQ(platform::delete_file(path("area.old").c_str()), 0);
-    EXPECT_EQ(names_in(), (std::vector<std::string>{"AREAS", "KEEP.OLD"}));
-}
-
-TEST_F(file_names_test, syncs_by_path_reach_files_and_directories) {
+TEST_F(win32_file_names, syncs_by_path_reach_files_and_directories) {
     make_directory("DATA");
     write_file("DATA\\EXTENDED.DAT", "x");
     EXPECT_EQ(platform::sync_file(path("DATA\\extended.dat").c_str()), 0);
@@ -87,27 +48,9 @@ TEST_F(file_names_test, syncs_by_path_reach_files_and_directories) {
     platform::end_file_system_watch(&watch);
 }
 
-TEST_F(file_names_test, link_kinds) {
-    write_file("ONE.DIR", "1");
-    write_file("TWO.DIR", "2");
-    EXPECT_EQ(platform::link_kind_of(path("one.dir").c_str()), platform::link_single);
-    ASSERT_TRUE(CreateHardLinkA(path("SECOND.DIR").c_str(), path("TWO.DIR").c_str(), nullptr));
-    EXPECT_EQ(platform::link_kind_of(path("TWO.DIR").c_str()), platform::link_hard);
-    EXPECT_EQ(platform::link_kind_of(path("none.dir").c_str()), -1);
-    EXPECT_EQ(platform::link_count_of(path("one.dir").c_str()), 1);
-    EXPECT_EQ(platform::link_count_of(path("second.dir").c_str()), 2);
-    EXPECT_EQ(platform::link_count_of(path("none.dir").c_str()), -1);
-    // Making a symbolic link needs a privilege that a test run may not
-    // have, and wine 8 makes links that it cannot find again.
-    if (CreateSymbolicLinkA(path("LINK.DIR").c_str(), path("ONE.DIR").c_str(), 0) &&
-        GetFileAttributesA(path("LINK.DIR").c_str()) != INVALID_FILE_ATTRIBUTES) {
-        EXPECT_EQ(platform::link_kind_of(path("LINK.DIR").c_str()), platform::link_symbolic);
-    }
-}
-
 // The scratch file is made in the folder for temporary files (TMP steers
 // GetTempPath), reads back what was written, and is gone once closed.
-TEST_F(file_names_test, a_scratch_file_reads_back_and_goes_when_closed) {
+TEST_F(win32_file_names, a_scratch_file_reads_back_and_goes_when_closed) {
     make_directory("TMP");
     set_env("TMP", (path("TMP") + "\\").c_str());
     set_env("TEMP", (path("TMP") + "\\").c_str());

@@ -1,6 +1,7 @@
-// EXTENDED.DAT through a read-only mapping: the same bytes as a read, a
-// fall-back where there is no mapping, and a page that cannot be read
-// turned into a failed copy instead of a crash.
+// EXTENDED.DAT through a read-only mapping on Win32 (the cases of every
+// platform are tests/file_services): a fall-back where the view cannot be
+// made, a file cut short behind Windows's back, and a page that cannot be
+// read turned into a failed copy instead of a crash.
 #include <windows.h>
 
 #include <cstring>
@@ -14,45 +15,19 @@
 namespace win32_tests {
 namespace {
 
-class file_view_test : public win32_test {};
+using win32_file_view = win32_test;
 
-TEST_F(file_view_test, the_view_copies_what_the_file_holds) {
-    std::string blocks;
-    for (int i = 0; i < 5000; ++i) blocks += static_cast<char>('A' + i % 23);
-    write_file("EXTENDED.DAT", blocks);
-    platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_read_write);
-    ASSERT_NE(s, nullptr);
-    const platform::file_view* view = platform::stream_view(s);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(platform::stream_view(s), view);  // made once
-    char piece[459];
-    ASSERT_EQ(platform::view_copy(view, 4000, piece, sizeof piece), 0);
-    EXPECT_EQ(std::string(piece, sizeof piece), blocks.substr(4000, sizeof piece));
-    EXPECT_EQ(platform::view_copy(view, 4600, piece, sizeof piece), -1);  // beyond the end
-    EXPECT_EQ(platform::view_copy(view, -1, piece, 1), -1);
-    EXPECT_EQ(platform::view_copy(view, 5000, piece, 0), 0);
-    EXPECT_EQ(platform::stream_close(s), 0);
-
-    write_file("empty.dat", "");
-    platform::stream* empty = platform::open_shared(path("empty.dat").c_str(), "rb", platform::deny_none);
-    EXPECT_EQ(platform::stream_view(empty), nullptr);
-    platform::stream_close(empty);
-    platform::stream* writer = platform::open_shared(path("w.dat").c_str(), "wb", platform::deny_none);
-    EXPECT_EQ(platform::stream_view(writer), nullptr);  // a stream that cannot read has no view
-    platform::stream_close(writer);
-}
-
-TEST_F(file_view_test, without_a_mapping_the_stream_still_reads) {
+// The mapping's second step failing (a failed CreateFileMappingW is a case
+// of every platform, in tests/file_services).
+TEST_F(win32_file_view, without_a_view_of_the_mapping_the_stream_still_reads) {
     write_file("EXTENDED.DAT", "0123456789");
-    for (const auto failing : {platform::win32::call::create_file_mapping, platform::win32::call::map_view_of_file}) {
-        platform::win32::fail_once_after(failing, 0, ERROR_NOT_ENOUGH_MEMORY);
-        platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(platform::stream_view(s), nullptr);
-        char bytes[10];
-        EXPECT_EQ(platform::stream_read(bytes, 1, 10, s), 10u);
-        EXPECT_EQ(platform::stream_close(s), 0);
-    }
+    platform::win32::fail_once_after(platform::win32::call::map_view_of_file, 0, ERROR_NOT_ENOUGH_MEMORY);
+    platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(platform::stream_view(s), nullptr);
+    char bytes[10];
+    EXPECT_EQ(platform::stream_read(bytes, 1, 10, s), 10u);
+    EXPECT_EQ(platform::stream_close(s), 0);
 }
 
 // Wine's name of a Windows path on the Unix side; empty outside wine.
@@ -97,7 +72,7 @@ bool cut_from_unix(const std::string& path, std::int64_t length) {
 // outside its rules (another machine on a network share; a Unix program
 // beside wine) can do it all the same, and then the copy of the lost part
 // fails instead of ending the process.
-TEST_F(file_view_test, a_file_cut_short_after_mapping_is_a_failed_copy) {
+TEST_F(win32_file_view, a_file_cut_short_after_mapping_is_a_failed_copy) {
     write_file("EXTENDED.DAT", std::string(3 * 65536, 'x'));
     platform::stream* s = platform::open_shared(path("EXTENDED.DAT").c_str(), "rb", platform::deny_none);
     ASSERT_NE(s, nullptr);
@@ -126,7 +101,7 @@ TEST_F(file_view_test, a_file_cut_short_after_mapping_is_a_failed_copy) {
 
 // The guard itself, on memory that faults for certain: reserved pages that
 // were never committed. A fault outside a copy is not taken for one.
-TEST_F(file_view_test, a_page_that_faults_during_a_copy_fails_the_copy) {
+TEST_F(win32_file_view, a_page_that_faults_during_a_copy_fails_the_copy) {
     void* reserved = VirtualAlloc(nullptr, 65536, MEM_RESERVE, PAGE_NOACCESS);
     ASSERT_NE(reserved, nullptr);
     void* committed = VirtualAlloc(reserved, 4096, MEM_COMMIT, PAGE_READWRITE);

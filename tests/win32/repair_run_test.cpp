@@ -15,9 +15,9 @@
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
 #include "platform/win32/test_reset.h"
-#include "repair/board/board_lock.h"
 #include "repair/run/run_driver.h"
 #include "screen/screen.h"
+#include "tests/fixture/run_fixture.h"
 #include "tools/file_tree.h"
 #include "tools/sample_bbs.h"
 #include "win32_fixture.h"
@@ -28,9 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::win32::call;
 
-struct program_ended {
-    int exit_code;
-};
+using run_fixture::program_ended;
 
 class repair_run_test : public win32_test {
 protected:
@@ -38,11 +36,7 @@ protected:
         win32_test::SetUp();
         console::display_open_detached(80, 25);
         screen::reset_message_row();
-        // As the program's end would: the board's lock goes with the run.
-        platform::testing::set_end_handler([](int exit_code) {
-            repair::unlock_board();
-            throw program_ended{exit_code};
-        });
+        platform::testing::set_end_handler(run_fixture::end_run_and_throw);
         set_env("VELTRASK_DRIVE_D", path("BOARD").c_str());
     }
 
@@ -111,9 +105,7 @@ protected:
     }
 
     std::string differences_from(const sample::file_tree& wanted) const {
-        std::string text;
-        for (const std::string& line : sample::tree_differences(wanted, sample::read_tree(board()))) text += line + "\n";
-        return text;
+        return run_fixture::tree_difference(wanted, sample::read_tree(board()));
     }
 
     // Every live file still holds its bytes (new files may stand beside them).

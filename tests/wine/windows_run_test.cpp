@@ -28,6 +28,7 @@
 #include "tests/e2e/repair_checks.h"
 #include "tests/e2e/traced_run.h"
 #include "tests/e2e/undo_checks.h"
+#include "tests/fixture/run_fixture.h"
 #include "tests/wine/small_file_system.h"
 #include "tests/wine/windows_builds.h"
 #include "tools/renegade_layout.h"
@@ -43,16 +44,7 @@ using ::testing::StartsWith;
 
 const veltrask_build& windows_dos = windows_builds[0];
 
-sample::sample_options small_bbs() {
-    sample::sample_options options;
-    options.areas = 5;
-    options.files = 40;
-    options.own_dir_areas = 2;
-    options.empty_areas = 1;
-    options.orphans = 8;
-    options.seed = 5;
-    return options;
-}
+using run_fixture::small_bbs;
 
 // wine's own attrib program, started as the Windows builds are.
 const veltrask_build attrib_program{"attrib", "attrib", ' ', VELTRASK_WINE, wine_environment};
