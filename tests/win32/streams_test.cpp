@@ -1,13 +1,16 @@
 // Streams on Win32 (the cases of every platform are tests/file_services):
-// the share modes as Windows enforces them on any other program's open.
+// the share modes as Windows enforces them on any other program's open, and
+// the attributes a new file takes from the live file it replaces.
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
 namespace {
 
+using platform::deny_none;
 using platform::deny_read_write;
 
 using win32_streams = win32_test;
