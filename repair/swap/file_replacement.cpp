@@ -10,6 +10,7 @@
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/committed_swap.h"
 #include "repair/swap/directory_syncs.h"
+#include "repair/swap/repair_pair.h"
 #include "repair/swap/swap_rows.h"
 #include "screen/screen.h"
 
@@ -94,23 +95,17 @@ void check_before_swap(journal_file& journal) {
 }
 
 // Puts the swap pairs before `failed` back as they were, newest first, and
-// the failed one too when its first rename was made. Where every pair is
+// the failed one too when `made` of its steps were made. Where every pair is
 // back and on disk, the journal goes, and so do the new files; where one
 // could not be put back, or a directory not written to disk, it stays, and
 // the next run finishes the swap forward from it.
-void roll_back_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
+void roll_back_swaps(journal_file& journal, std::int32_t failed, int made, const char* data_dir) {
     bool all_back = true;
     directory_syncs syncs;
-    const std::int32_t last = failed_half_done ? failed : failed - 1;
+    const std::int32_t last = made > 0 ? failed : failed - 1;
     for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
         note_directory_change(syncs, entry);
-        const bool whole = i != failed;
-        if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
-            report_not_restored(entry);
-            all_back = false;
-            return;
-        }
-        if (platform::rename_file(entry.backup.text, entry.live_on_disk.text) != 0) {
+        if (repair_steps_back(entry, i == failed ? made : repair_steps) != 0) {
             report_not_restored(entry);
             all_back = false;
         }
@@ -143,16 +138,10 @@ void swap_all(journal_file& journal, const char* data_dir) {
     };
     for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
         renamed_any = true;
-        show_swap_paths(entry.live.text, entry.backup.text);
-        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
-            roll_back_swaps(journal, i, false, data_dir);
-            fail_entry(entry, i);
-        }
-        show_swap_paths(entry.fresh.text, entry.live.text);
-        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) {
-            roll_back_swaps(journal, i, true, data_dir);
-            fail_entry(entry, i);
-        }
+        const int made = repair_steps_forward(entry, 0);
+        if (made == repair_steps) return;
+        roll_back_swaps(journal, i, made, data_dir);
+        fail_entry(entry, i);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/directory_syncs.h"
+#include "repair/swap/repair_pair.h"
 #include "repair/swap/swap_rows.h"
 #include "repair/swap/undo_pair.h"
 #include "screen/screen.h"
@@ -16,19 +17,7 @@
 namespace repair {
 namespace {
 
-enum class pair_state { not_begun, half_done, done, unknown };
-
 bool exists(const path_buffer& path) { return platform::file_access(path.text, platform::access_exists) == 0; }
-
-pair_state state_of(const journal_entry& entry) {
-    const bool live = exists(entry.live_on_disk);
-    const bool backup = exists(entry.backup);
-    const bool fresh = exists(entry.fresh);
-    if (live && fresh && !backup) return pair_state::not_begun;
-    if (!live && fresh && backup) return pair_state::half_done;
-    if (live && backup && !fresh) return pair_state::done;
-    return pair_state::unknown;
-}
 
 // `path` is `stem` followed by `tail`, the tail compared ignoring case.
 bool has_stem_and_tail(const char* path, const char* stem, std::size_t stem_length, const char* tail) {
@@ -76,7 +65,7 @@ void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_ent
 // A pair of a repair's swap or of an undo in a state its swap passes through.
 bool in_known_state(const journal_entry& entry) {
     if (entry.kind == journal_kind::undo_swap) return undo_steps_made(entry) != undo_state_unknown;
-    return state_of(entry) != pair_state::unknown;
+    return repair_steps_made(entry) != repair_state_unknown;
 }
 
 // Every entry readable, naming one pair in a known state; nothing is touched.
@@ -113,16 +102,8 @@ void finish_undo_pair(const journal_entry& entry) {
 }
 
 void finish_repair_pair(const journal_entry& entry) {
-    const pair_state state = state_of(entry);
-    if (state == pair_state::not_begun) {
-        show_swap_paths(entry.live.text, entry.backup.text);
-        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) fail_rename(entry.live.text);
-    }
-    if (state == pair_state::not_begun || state == pair_state::half_done) {
-        show_swap_paths(entry.fresh.text, entry.live.text);
-        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry.live.text);
-    }
-    if (state == pair_state::unknown) fail_rename(entry.live.text);
+    const int made = repair_steps_made(entry);
+    if (made == repair_state_unknown || repair_steps_forward(entry, made) != repair_steps) fail_rename(entry.live.text);
 }
 
 // Every pair goes forward, and then every pair's directory is synced: the

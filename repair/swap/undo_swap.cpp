@@ -43,7 +43,7 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
     directory_syncs syncs;
     const auto back = [&](const journal_entry& entry, std::int32_t i) {
         note_directory_change(syncs, entry);
-        if (!undo_steps_back(entry, i == failed ? made : undo_steps)) {
+        if (undo_steps_back(entry, i == failed ? made : undo_steps) != 0) {
             report_not_restored(entry);
             all_back = false;
         }
