@@ -32,6 +32,8 @@ void end_run_saying(const char* format, const char* path, const char* last_line,
 
 void end_before_replacing(const char* reason) { end_run_saying("%s", reason, nothing_replaced); }
 
+void end_before_replacing(const char* format, const char* path) { end_run_saying(format, path, nothing_replaced); }
+
 void fail_reading(const char* path, const platform::failure& failure) {
     path_buffer words;
     failure_words(failure, words);

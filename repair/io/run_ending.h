@@ -20,6 +20,8 @@ namespace repair {
 // Shows the reason, then "No file has been replaced.  Aborting...", and the
 // run ends with 255. For failures found before the first rename.
 [[noreturn]] void end_before_replacing(const char* reason);
+// The same with the reason in `format`, with one %s for `path`.
+[[noreturn]] void end_before_replacing(const char* format, const char* path);
 // "Error reading "<path>".", the reason on the next row, and the run ends
 // with 255; nothing has been replaced. The reason is `failure`: by default
 // the one the file services noted last, that of the call that just failed.
