@@ -9,15 +9,10 @@
 #include "screen/screen.h"
 
 namespace repair {
-namespace {
 
-// Why a call on the stream failed: the cause its error flag keeps, which a
-// later failure of another call does not replace.
 platform::failure failure_of(const platform::stream* file) {
     return platform::stream_failed(file) ? platform::stream_failure(file) : platform::last_failure();
 }
-
-}  // namespace
 
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
     platform::stream* file = platform::open_shared(path, mode, sharing);

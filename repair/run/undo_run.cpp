@@ -14,6 +14,7 @@
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/undo_check.h"
+#include "repair/swap/swap_commit.h"
 #include "repair/swap/undo_pair.h"
 #include "repair/swap/undo_swap.h"
 #include "screen/screen.h"
@@ -142,7 +143,7 @@ void write_journal(run_state& run, const board_stamps& stamps) {
         append_pair(run.journal, area, stamps.areas[index++], true, swapped);
     });
     if (index != stamps.areas.size()) fail_changed(fbases.text);
-    journal_sync(run.journal);
+    sync_swap_draft(run.journal);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "repair/swap/directory_syncs.h"
 #include "repair/swap/repair_pair.h"
 #include "repair/swap/stale_file_deletes.h"
+#include "repair/swap/swap_commit.h"
 #include "repair/swap/swap_completion.h"
 #include "repair/swap/swap_entry_reads.h"
 #include "repair/swap/swap_rollback.h"
@@ -64,7 +65,7 @@ void sync_new_files(run_state& run) {
     });
     if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_writing(failed.text);
     if (watch.handle < 0) {
-        journal_sync(journal);
+        sync_swap_draft(journal);
         return;
     }
     // The journal's draft lies in the data directory, on the watched file system.
@@ -156,7 +157,7 @@ void replace_files(run_state& run) {
     // that a swap passes through; one that a power cut brought back, too.
     delete_stale_files(run.journal, journal_kind::swap, &journal_entry::backup,
                        "Cannot delete the old backup \"%s\"");
-    journal_commit(run.journal, run.data_dir);
+    commit_swap(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);
     complete_swap(run.journal, run.data_dir, journal_kind::swap);
 }

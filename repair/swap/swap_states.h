@@ -27,7 +27,8 @@
 // board is UNTOUCHED again. From COMMITTED on the journal tells the way.
 //
 //   UNTOUCHED -> DRAFTED     the scan (repair/scan/area_scan.h); the undo's write_journal
-//   DRAFTED   -> SYNCED      sync_new_files (file_replacement.cpp); the undo's journal_sync
+//   DRAFTED   -> SYNCED      sync_new_files (file_replacement.cpp), the draft through
+//                            sync_swap_draft (swap_commit.h); the undo's write_journal, the same
 //   SYNCED    -> CHECKED     check_before_swap (file_replacement.cpp); check_unchanged (undo_swap.cpp)
 //   CHECKED   -> CLEARED     delete_stale_files (stale_file_deletes.h)
 //   CLEARED   -> COMMITTED   commit_swap (swap_commit.h), through journal_commit

@@ -5,6 +5,7 @@
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/stale_file_deletes.h"
+#include "repair/swap/swap_commit.h"
 #include "repair/swap/swap_completion.h"
 #include "repair/swap/swap_entry_reads.h"
 #include "repair/swap/swap_rollback.h"
@@ -68,7 +69,7 @@ long swap_backups_in(run_state& run, const platform::file_stamp& fbases_stamp) {
     // The new file's name is the undo's way through: a .NEW or extended.new
     // that a killed repair left (no journal needs it) goes first.
     delete_stale_files(run.journal, journal_kind::undo_swap, &journal_entry::fresh, "Cannot delete \"%s\"");
-    journal_commit(run.journal, run.data_dir);
+    commit_swap(run.journal, run.data_dir);
     long areas = 0;
     for_each_swap_entry(
         run.journal, read_committed_entry,
