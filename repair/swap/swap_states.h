@@ -2,7 +2,8 @@
 // the undo's (repair/swap/undo_swap.h), and the function that makes each
 // transition.
 //
-//   UNTOUCHED    The board as the run found it.
+//   UNTOUCHED    Nothing replaced: every live file as the run found it (from
+//                CLEARED on, without the files CLEARED deleted).
 //   DRAFTED      The journal's draft (veltrask.jnd) names every pair, and
 //                the repair's new files (extended.new, each .NEW) are
 //                written.
@@ -24,7 +25,7 @@
 //
 // Before COMMITTED nothing is replaced, and however the run ends, the
 // program's end deletes the files it made (repair/io/files_made.h): the
-// board is UNTOUCHED again. From COMMITTED on the journal tells the way.
+// board is UNTOUCHED again. From COMMITTED on, the journal tells the way.
 //
 //   UNTOUCHED -> DRAFTED     the scan (repair/scan/area_scan.h); the undo's write_journal
 //   DRAFTED   -> SYNCED      sync_new_files (file_replacement.cpp), the draft through
