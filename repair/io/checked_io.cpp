@@ -9,13 +9,12 @@
 #include "screen/screen.h"
 
 namespace repair {
-namespace {
 
-// Why a call on the stream failed: the cause its error flag keeps, which a
-// later failure of another call does not replace.
 platform::failure failure_of(const platform::stream* file) {
     return platform::stream_failed(file) ? platform::stream_failure(file) : platform::last_failure();
 }
+
+namespace {
 
 // A file the run would make, refused where it does not exist yet: it is
 // its folder that may not be written, and the reason says so, naming the

@@ -13,6 +13,11 @@
 
 namespace repair {
 
+// Why a call on the stream failed: the cause its error flag keeps, which a
+// later failure of another call does not replace, else the one the file
+// services noted last.
+platform::failure failure_of(const platform::stream* file);
+
 // Opens the path with open_shared. When that fails, "Error opening "<path>"."
 // is shown and the program ends with exit code 5: it never returns a failed
 // stream. A file opened "wb" is the run's own, and goes again if the run

@@ -22,7 +22,7 @@ void take_owner_and_mode_or_fail(platform::stream* made, const char* made_path, 
         format_message(reason, "\"%s\" belongs to the group %s.", live_path, holder);
         format_message(advice, "Its new copy cannot be given that group: run VELTRASK as a member or as root.");
     }
-    end_before_replacing(reason.text, advice.text);
+    end_before_replacing_because(reason.text, advice.text);
 }
 
 }  // namespace repair

@@ -31,9 +31,13 @@ void end_run_saying(const char* format, const char* path, const char* last_line,
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
 }
 
-void end_before_replacing(const char* reason, const char* cause) {
+void end_before_replacing(const char* reason) { end_run_saying("%s", reason, nothing_replaced); }
+
+void end_before_replacing_because(const char* reason, const char* cause) {
     end_run_saying("%s", reason, nothing_replaced, cause);
 }
+
+void end_before_replacing(const char* format, const char* path) { end_run_saying(format, path, nothing_replaced); }
 
 void fail_reading(const char* path, const platform::failure& failure) {
     path_buffer words;

@@ -18,9 +18,12 @@ namespace repair {
 [[noreturn]] void end_run_saying(const char* format, const char* path, const char* last_line,
                                  const char* cause = nullptr);
 // Shows the reason, then "No file has been replaced.  Aborting...", and the
-// run ends with 255. For failures found before the first rename. A `cause`
-// stands on the row after the reason, as with end_run_saying.
-[[noreturn]] void end_before_replacing(const char* reason, const char* cause = nullptr);
+// run ends with 255. For failures found before the first rename.
+[[noreturn]] void end_before_replacing(const char* reason);
+// The same with the reason in `format`, with one %s for `path`.
+[[noreturn]] void end_before_replacing(const char* format, const char* path);
+// The same with `cause` on the row after the reason, as with end_run_saying.
+[[noreturn]] void end_before_replacing_because(const char* reason, const char* cause);
 // "Error reading "<path>".", the reason on the next row, and the run ends
 // with 255; nothing has been replaced. The reason is `failure`: by default
 // the one the file services noted last, that of the call that just failed.

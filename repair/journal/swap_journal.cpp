@@ -173,37 +173,34 @@ bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entr
     return decode_entry(bytes, entry);
 }
 
-void journal_sync(journal_file& journal) {
-    sync_or_fail(journal.file, journal.path.text);
+journal_result journal_sync(journal_file& journal) {
+    if (platform::stream_sync(journal.file) != 0) return {journal_outcome::failed, failure_of(journal.file)};
     // Its name too: the commit renames it, and relies on every change made
     // in the data directory before it being on disk.
-    if (platform::sync_directory_of(journal.path.text) != 0) fail_writing(journal.path.text);
+    if (platform::sync_directory_of(journal.path.text) != 0) return {journal_outcome::failed, platform::last_failure()};
+    return {};
 }
 
-void journal_commit(journal_file& journal, const char* data_dir) {
+journal_result journal_commit(journal_file& journal, const char* data_dir) {
     path_buffer final_path, draft_path;
     journal_paths(data_dir, final_path, draft_path);
-    if (platform::rename_file(draft_path.text, final_path.text) != 0) fail_writing(final_path.text);
+    if (platform::rename_file(draft_path.text, final_path.text) != 0)
+        return {journal_outcome::failed, platform::last_failure()};
     journal.path = final_path;
     // From here on the new files are the journal's: a run that ends leaves
     // them for the swap to be finished.
     keep_files_made();
-    if (platform::sync_directory_of(final_path.text) != 0) {
-        const platform::failure failure = platform::last_failure();
-        // The run ends before any rename, so its journal must not make the
-        // next run finish a swap that this one says it did not make.
-        journal_close(journal);
-        if (platform::delete_file(final_path.text) == 0) {
-            discard_files_made();
-            fail_writing(final_path.text, failure);
-        }
-        // It stays, and the next run finishes the swap from it.
-        path_buffer words;
-        failure_words(failure, words);
-        end_run_saying("Error writing \"%s\".", final_path.text,
-                       "Nothing is replaced yet, but the journal stays: the next run makes the swap.", words.text);
-    }
     // The stream stays open: it follows the file to its new name.
+    if (platform::sync_directory_of(final_path.text) == 0) return {};
+    const platform::failure failure = platform::last_failure();
+    // The run ends before any rename, so its journal must not make the next
+    // run finish a swap that this one will say it did not make.
+    journal_close(journal);
+    if (platform::delete_file(final_path.text) == 0) {
+        discard_files_made();
+        return {journal_outcome::failed, failure};
+    }
+    return {journal_outcome::failed_journal_stays, failure};
 }
 
 void journal_close(journal_file& journal) {

@@ -98,13 +98,33 @@ void journal_failure_words(const journal_file& journal, path_buffer& words);
 // "Error reading "<journal>".", those words below, and the run ends with
 // 255, as fail_reading does.
 [[noreturn]] void fail_reading_journal(const journal_file& journal);
+
+// What became of a step of the journal that the swap stands on. The step
+// ends no run: its caller says what failed and ends the run.
+enum class journal_outcome {
+    done,
+    // Nothing of the step stands: the sync failed, or the commit did and
+    // no journal is left.
+    failed,
+    // The journal is committed but its name may not be on disk, and it
+    // could not be deleted again: it stays, and the next run makes the swap.
+    failed_journal_stays,
+};
+
+struct journal_result {
+    journal_outcome outcome = journal_outcome::done;
+    platform::failure failure;  // of the call that failed, where not done
+};
+
 // Writes the draft out to stable storage, with its name in the data
 // directory; nothing is added to it after this.
-void journal_sync(journal_file& journal);
+[[nodiscard]] journal_result journal_sync(journal_file& journal);
 // Renames the synced draft to the journal and syncs the data directory: from
 // here on the swap is finished by the next run if this one dies. It stays
-// open for reading.
-void journal_commit(journal_file& journal, const char* data_dir);
+// open for reading. From the rename on the files the run made are the
+// journal's (keep_files_made); a journal that is deleted again, its name not
+// being on disk, gives them back (discard_files_made).
+[[nodiscard]] journal_result journal_commit(journal_file& journal, const char* data_dir);
 // Closes the journal's stream (a file in use cannot be deleted).
 void journal_close(journal_file& journal);
 // Deletes the journal and syncs the data directory. False when either fails.

@@ -14,7 +14,7 @@
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/undo_check.h"
-#include "repair/swap/committed_swap.h"
+#include "repair/swap/swap_commit.h"
 #include "repair/swap/undo_pair.h"
 #include "repair/swap/undo_swap.h"
 #include "screen/screen.h"
@@ -120,7 +120,7 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     journal_append(journal, entry);
 }
 
-[[noreturn]] void fail_changed(const char* path) { refuse_naming("Changed during the run: \"%s\"", path); }
+[[noreturn]] void fail_changed(const char* path) { end_before_replacing("Changed during the run: \"%s\"", path); }
 
 // The draft: EXTENDED.DAT's pair first, then every area's in FBASES order.
 void write_journal(run_state& run, const board_stamps& stamps) {
@@ -143,7 +143,7 @@ void write_journal(run_state& run, const board_stamps& stamps) {
         append_pair(run.journal, area, stamps.areas[index++], true, swapped);
     });
     if (index != stamps.areas.size()) fail_changed(fbases.text);
-    journal_sync(run.journal);
+    sync_swap_draft(run.journal);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "repair/swap/directory_syncs.h"
 
 #include "platform/file_services.h"
+#include "screen/screen.h"
 
 namespace repair {
 
@@ -20,6 +21,15 @@ bool sync_changed_directories(directory_syncs& syncs, path_buffer& failed) {
     syncs.changed.clear();
     syncs.noted.clear();
     return true;
+}
+
+bool sync_changed_directories_or_report(directory_syncs& syncs) {
+    path_buffer failed;
+    if (sync_changed_directories(syncs, failed)) return true;
+    path_buffer reason;
+    format_message(reason, "Cannot write the directory of \"%s\" to disk.", failed.text);
+    screen::show_message(reason.text, screen::message_show, 0);
+    return false;
 }
 
 }  // namespace repair

@@ -38,4 +38,8 @@ void note_directory_change(directory_syncs& syncs, const journal_entry& entry, c
 // that directory, and every directory stays noted.
 bool sync_changed_directories(directory_syncs& syncs, path_buffer& failed);
 
+// The same where the caller goes on: a failure is shown in the message area
+// ("Cannot write the directory of ... to disk."), and false.
+bool sync_changed_directories_or_report(directory_syncs& syncs);
+
 }  // namespace repair

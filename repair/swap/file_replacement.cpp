@@ -8,8 +8,13 @@
 #include "repair/io/files_made.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
-#include "repair/swap/committed_swap.h"
 #include "repair/swap/directory_syncs.h"
+#include "repair/swap/repair_pair.h"
+#include "repair/swap/stale_file_deletes.h"
+#include "repair/swap/swap_commit.h"
+#include "repair/swap/swap_completion.h"
+#include "repair/swap/swap_entry_reads.h"
+#include "repair/swap/swap_rollback.h"
 #include "repair/swap/swap_rows.h"
 #include "screen/screen.h"
 
@@ -53,14 +58,14 @@ void sync_new_files(run_state& run) {
         if (watch.handle >= 0 && entry.directory.device == watch.device) return;
         if (platform::sync_file(entry.fresh.text) != 0) {
             if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
-                refuse_naming("Missing: \"%s\"", entry.fresh.text);
+                end_before_replacing("Missing: \"%s\"", entry.fresh.text);
             fail_writing(entry.fresh.text);
         }
         note_directory_change(syncs, entry, entry.fresh.text);
     });
     if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_writing(failed.text);
     if (watch.handle < 0) {
-        journal_sync(journal);
+        sync_swap_draft(journal);
         return;
     }
     // The journal's draft lies in the data directory, on the watched file system.
@@ -77,52 +82,36 @@ void check_before_swap(journal_file& journal) {
     for_each_entry(journal, read_draft_entry, [](const journal_entry& entry, std::int32_t) {
         if (entry.kind == journal_kind::check_only) {
             if (same_stamp(entry.live_on_disk.text, entry.stamp)) return;
-            refuse_naming("Changed during the run: \"%s\"", entry.live.text);
+            end_before_replacing("Changed during the run: \"%s\"", entry.live.text);
         }
         platform::file_stamp now;
         if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
-            refuse_naming("Missing: \"%s\"", entry.live.text);
-        if (now != entry.stamp) refuse_naming("Changed during the run: \"%s\"", entry.live.text);
+            end_before_replacing("Missing: \"%s\"", entry.live.text);
+        if (now != entry.stamp) end_before_replacing("Changed during the run: \"%s\"", entry.live.text);
         // A name linked to it since the scan would be parted from it by the swap.
         if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
-            refuse_naming("Linked during the run: \"%s\"", entry.live.text);
+            end_before_replacing("Linked during the run: \"%s\"", entry.live.text);
         // The new file must be the one this run wrote, as it wrote it.
         if (platform::file_stamp_of(entry.fresh.text, &now) != 0)
-            refuse_naming("Missing: \"%s\"", entry.fresh.text);
-        if (now != entry.fresh_stamp) refuse_naming("Changed during the run: \"%s\"", entry.fresh.text);
+            end_before_replacing("Missing: \"%s\"", entry.fresh.text);
+        if (now != entry.fresh_stamp) end_before_replacing("Changed during the run: \"%s\"", entry.fresh.text);
     });
 }
 
 // Puts the swap pairs before `failed` back as they were, newest first, and
-// the failed one too when its first rename was made. Where every pair is
+// the failed one too when `made` of its steps were made. Where every pair is
 // back and on disk, the journal goes, and so do the new files; where one
 // could not be put back, or a directory not written to disk, it stays, and
 // the next run finishes the swap forward from it.
-void roll_back_swaps(journal_file& journal, std::int32_t failed, bool failed_half_done, const char* data_dir) {
-    bool all_back = true;
-    directory_syncs syncs;
-    const std::int32_t last = failed_half_done ? failed : failed - 1;
+void roll_back_swaps(journal_file& journal, std::int32_t failed, int made, const char* data_dir) {
+    swap_rollback rollback;
+    const std::int32_t last = made > 0 ? failed : failed - 1;
     for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
-        note_directory_change(syncs, entry);
-        const bool whole = i != failed;
-        if (whole && platform::rename_file(entry.live_on_disk.text, entry.fresh.text) != 0) {
-            report_not_restored(entry);
-            all_back = false;
-            return;
-        }
-        if (platform::rename_file(entry.backup.text, entry.live_on_disk.text) != 0) {
-            report_not_restored(entry);
-            all_back = false;
-        }
+        rollback_pair(rollback, entry, i == failed ? made : repair_steps);
     });
-    const bool all_on_disk = sync_changed_directories_or_report(syncs);
-    if (all_back && all_on_disk) {
-        journal_close(journal);
-        if (journal_remove(data_dir)) {
-            discard_files_made();
-            return;
-        }
-        screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
+    if (rollback_clears_journal(rollback, journal, data_dir)) {
+        discard_files_made();
+        return;
     }
     screen::show_message("The swap journal stays: the next run of VELTRASK finishes the swap.",
                          screen::message_show, 0);
@@ -131,28 +120,22 @@ void roll_back_swaps(journal_file& journal, std::int32_t failed, bool failed_hal
 void swap_all(journal_file& journal, const char* data_dir) {
     bool renamed_any = false;
     const auto read = [&renamed_any, data_dir](journal_file& from, std::int32_t index, journal_entry& entry) {
-        if (read_committed(from, index, entry)) return;
-        if (renamed_any) fail_unfinished_swap(from);
+        if (try_read_committed_entry(from, index, entry)) return;
+        if (renamed_any) fail_reading_committed(from);
         // Nothing renamed yet: the journal goes, and the old set stands.
         path_buffer words;
         journal_failure_words(from, words);
         journal_close(from);
-        if (!journal_remove(data_dir)) fail_unfinished_swap(from);
+        if (!journal_remove(data_dir)) fail_reading_committed(from);
         discard_files_made();
         fail_reading_because(from.path.text, words.text);
     };
     for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t i) {
         renamed_any = true;
-        show_swap_paths(entry.live.text, entry.backup.text);
-        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) {
-            roll_back_swaps(journal, i, false, data_dir);
-            fail_entry(entry, i);
-        }
-        show_swap_paths(entry.fresh.text, entry.live.text);
-        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) {
-            roll_back_swaps(journal, i, true, data_dir);
-            fail_entry(entry, i);
-        }
+        const int made = repair_steps_forward(entry, 0);
+        if (made == repair_steps) return;
+        roll_back_swaps(journal, i, made, data_dir);
+        fail_entry(entry, i);
     });
 }
 
@@ -172,11 +155,11 @@ void replace_files(run_state& run) {
     // Backups of an earlier run go before the journal is committed: one that
     // stays would block its rename, and would leave its pair in no state
     // that a swap passes through; one that a power cut brought back, too.
-    delete_before_commit(run.journal, journal_kind::swap, &journal_entry::backup,
-                         "Cannot delete the old backup \"%s\"");
-    journal_commit(run.journal, run.data_dir);
+    delete_stale_files(run.journal, journal_kind::swap, &journal_entry::backup,
+                       "Cannot delete the old backup \"%s\"");
+    commit_swap(run.journal, run.data_dir);
     swap_all(run.journal, run.data_dir);
-    finish_swap(run.journal, run.data_dir, journal_kind::swap);
+    complete_swap(run.journal, run.data_dir, journal_kind::swap);
 }
 
 }  // namespace repair

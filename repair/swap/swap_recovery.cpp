@@ -10,25 +10,13 @@
 #include "repair/journal/swap_journal.h"
 #include "repair/swap/directory_syncs.h"
 #include "repair/swap/swap_rows.h"
-#include "repair/swap/undo_pair.h"
+#include "repair/swap/swap_states.h"
 #include "screen/screen.h"
 
 namespace repair {
 namespace {
 
-enum class pair_state { not_begun, half_done, done, unknown };
-
 bool exists(const path_buffer& path) { return platform::file_access(path.text, platform::access_exists) == 0; }
-
-pair_state state_of(const journal_entry& entry) {
-    const bool live = exists(entry.live_on_disk);
-    const bool backup = exists(entry.backup);
-    const bool fresh = exists(entry.fresh);
-    if (live && fresh && !backup) return pair_state::not_begun;
-    if (!live && fresh && backup) return pair_state::half_done;
-    if (live && backup && !fresh) return pair_state::done;
-    return pair_state::unknown;
-}
 
 // `path` is `stem` followed by `tail`, the tail compared ignoring case.
 bool has_stem_and_tail(const char* path, const char* stem, std::size_t stem_length, const char* tail) {
@@ -73,18 +61,12 @@ void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_ent
     if (!journal_read(journal, index, entry)) refuse_journal(journal, journal_damaged);
 }
 
-// A pair of a repair's swap or of an undo in a state its swap passes through.
-bool in_known_state(const journal_entry& entry) {
-    if (entry.kind == journal_kind::undo_swap) return undo_steps_made(entry) != undo_state_unknown;
-    return state_of(entry) != pair_state::unknown;
-}
-
 // Every entry readable, naming one pair in a known state; nothing is touched.
 void check_journal(journal_file& journal, const char* data_dir) {
     for_each_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
         if (entry.kind == journal_kind::check_only) return;
         if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
-        if (in_known_state(entry)) return;
+        if (swap_steps_made(entry) != swap_state_unknown) return;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
                        entry.live.text);
@@ -106,23 +88,11 @@ void read_entry_or_stop(journal_file& journal, std::int32_t index, journal_entry
     end_run_saying("Error reading the swap journal \"%s\".", journal.path.text, journal_stays, words.text);
 }
 
-// An undo's pair goes forward from the steps it made.
-void finish_undo_pair(const journal_entry& entry) {
-    const int made = undo_steps_made(entry);
-    if (made == undo_state_unknown || undo_steps_forward(entry, made) != undo_steps) fail_rename(entry.live.text);
-}
-
-void finish_repair_pair(const journal_entry& entry) {
-    const pair_state state = state_of(entry);
-    if (state == pair_state::not_begun) {
-        show_swap_paths(entry.live.text, entry.backup.text);
-        if (platform::rename_file(entry.live_on_disk.text, entry.backup.text) != 0) fail_rename(entry.live.text);
-    }
-    if (state == pair_state::not_begun || state == pair_state::half_done) {
-        show_swap_paths(entry.fresh.text, entry.live.text);
-        if (platform::rename_file(entry.fresh.text, entry.live_on_disk.text) != 0) fail_rename(entry.live.text);
-    }
-    if (state == pair_state::unknown) fail_rename(entry.live.text);
+// A pair of either kind goes forward from the steps it made.
+void finish_pair(const journal_entry& entry) {
+    const int made = swap_steps_made(entry);
+    if (made == swap_state_unknown || swap_steps_forward(entry, made) != swap_steps(entry.kind))
+        fail_rename(entry.live.text);
 }
 
 // Every pair goes forward, and then every pair's directory is synced: the
@@ -132,8 +102,7 @@ void finish_pairs(journal_file& journal) {
     directory_syncs syncs;
     for_each_entry(journal, read_entry_or_stop, [&syncs](const journal_entry& entry, std::int32_t) {
         if (entry.kind == journal_kind::check_only) return;
-        if (entry.kind == journal_kind::undo_swap) finish_undo_pair(entry);
-        if (entry.kind == journal_kind::swap) finish_repair_pair(entry);
+        finish_pair(entry);
         note_directory_change(syncs, entry);
     });
     if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_rename(failed.text);

@@ -1,12 +1,12 @@
 // Finishing a swap that an interrupted run left behind.
 //
 // Renames are the only commit points of a swap, so each pair's files show
-// how far it got: live and new there (not begun), backup and new there
-// (half done), or backup and live there with the new file gone (done). A
-// journal in the data directory means a run died between committing its
-// journal and deleting it; the next run brings every pair forward to done,
-// never back, since the journal is only written once every new file is on
-// stable storage.
+// how far it got (repair/swap/swap_states.h): for a repair's pair, live and
+// new there (not begun), backup and new there (half done), or backup and
+// live there with the new file gone (done). A journal in the data directory
+// means a run died between committing its journal and deleting it; the next
+// run brings every pair forward to done, never back, since the journal is
+// only committed once every new file is on stable storage.
 #pragma once
 
 

@@ -1,10 +1,11 @@
 #include "repair/swap/undo_pair.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/file_services.h"
-#include "repair/swap/swap_rows.h"
+#include "repair/swap/pair_renames.h"
 
 namespace repair {
 namespace {
@@ -41,12 +42,11 @@ holds held_at(const path_buffer& path, const journal_entry& entry) {
 
 bool is(holds held, holds wanted) { return held == wanted || held == holds::either; }
 
-// Step `step`'s rename: from the first name to the second.
-void step_names(const journal_entry& entry, int step, const char*& from, const char*& to) {
-    const char* const froms[undo_steps] = {entry.backup.text, entry.live_on_disk.text, entry.fresh.text};
-    const char* const tos[undo_steps] = {entry.fresh.text, entry.backup.text, entry.live_on_disk.text};
-    from = froms[step];
-    to = tos[step];
+// The pair's three steps, each shown as it is made on disk.
+std::array<pair_rename, undo_steps> renames_of(const journal_entry& entry) {
+    return {{{entry.backup.text, entry.fresh.text},
+             {entry.live_on_disk.text, entry.backup.text},
+             {entry.fresh.text, entry.live_on_disk.text}}};
 }
 
 }  // namespace
@@ -66,25 +66,13 @@ int undo_steps_made(const journal_entry& entry) {
 }
 
 int undo_steps_forward(const journal_entry& entry, int made) {
-    for (int step = made; step < undo_steps; ++step) {
-        const char* from = nullptr;
-        const char* to = nullptr;
-        step_names(entry, step, from, to);
-        show_swap_paths(from, to);
-        if (platform::rename_file(from, to) != 0) return step;
-    }
-    return undo_steps;
+    const auto renames = renames_of(entry);
+    return pair_renames_forward(renames, renames, made);
 }
 
-bool undo_steps_back(const journal_entry& entry, int made) {
-    for (int step = made - 1; step >= 0; --step) {
-        const char* from = nullptr;
-        const char* to = nullptr;
-        step_names(entry, step, from, to);
-        show_swap_paths(to, from);
-        if (platform::rename_file(to, from) != 0) return false;
-    }
-    return true;
+int undo_steps_back(const journal_entry& entry, int made) {
+    const auto renames = renames_of(entry);
+    return pair_renames_back(renames, renames, made);
 }
 
 bool find_content_mark(const char* live, const char* backup, content_mark& mark) {

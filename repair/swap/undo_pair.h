@@ -32,9 +32,10 @@ int undo_steps_made(const journal_entry& entry);
 // steps made when it stops: 3, or the step whose rename failed.
 int undo_steps_forward(const journal_entry& entry, int made);
 
-// Takes the pair's first `made` steps back, newest first. False when a
-// rename fails (the pair is then between states; the journal finishes it).
-bool undo_steps_back(const journal_entry& entry, int made);
+// Takes the pair's first `made` steps back, newest first, showing each
+// rename. Returns the steps still made when it stops: 0, or one more than
+// the step whose rename back failed (the journal then finishes the pair).
+int undo_steps_back(const journal_entry& entry, int made);
 
 // Reads the files at `live` and `backup` from their starts to the first
 // byte where they differ. False when either cannot be read.

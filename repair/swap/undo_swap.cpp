@@ -4,7 +4,11 @@
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/swap_journal.h"
-#include "repair/swap/committed_swap.h"
+#include "repair/swap/stale_file_deletes.h"
+#include "repair/swap/swap_commit.h"
+#include "repair/swap/swap_completion.h"
+#include "repair/swap/swap_entry_reads.h"
+#include "repair/swap/swap_rollback.h"
 #include "repair/swap/swap_rows.h"
 #include "repair/swap/undo_pair.h"
 #include "screen/screen.h"
@@ -12,7 +16,7 @@
 namespace repair {
 namespace {
 
-[[noreturn]] void fail_changed(const char* path) { refuse_naming("Changed during the run: \"%s\"", path); }
+[[noreturn]] void fail_changed(const char* path) { end_before_replacing("Changed during the run: \"%s\"", path); }
 
 // As late as it can be known: every file is as the undo found it before it
 // read it, and each file that is swapped has one name.
@@ -25,9 +29,9 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
         if (entry.kind != journal_kind::undo_swap) return;
         if (stamp_if_there(entry.backup) != entry.fresh_stamp) fail_changed(entry.backup.text);
         if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
-            refuse_naming("Linked during the run: \"%s\"", entry.live.text);
+            end_before_replacing("Linked during the run: \"%s\"", entry.live.text);
         if (platform::link_kind_of(entry.backup.text) != platform::link_single)
-            refuse_naming("Linked during the run: \"%s\"", entry.backup.text);
+            end_before_replacing("Linked during the run: \"%s\"", entry.backup.text);
     });
 }
 
@@ -39,24 +43,15 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
     path_buffer reason;
     format_message(reason, "Unable to swap \"%s\" with its backup.", failed_entry.live.text);
     screen::show_message(reason.text, screen::message_show, 0);
-    bool all_back = true;
-    directory_syncs syncs;
-    const auto back = [&](const journal_entry& entry, std::int32_t i) {
-        note_directory_change(syncs, entry);
-        if (!undo_steps_back(entry, i == failed ? made : undo_steps)) {
-            report_not_restored(entry);
-            all_back = false;
-        }
-    };
-    back(failed_entry, failed);
+    swap_rollback rollback;
+    rollback_pair(rollback, failed_entry, made);
     if (failed > 0)
-        for_each_swap_entry_back_from(run.journal, failed - 1, read_committed_entry, back, journal_kind::undo_swap);
-    const bool all_on_disk = sync_changed_directories_or_report(syncs);
-    if (all_back && all_on_disk) {
-        journal_close(run.journal);
-        if (journal_remove(run.data_dir)) end_before_replacing("The files stand as before the undo.");
-        screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
-    }
+        for_each_swap_entry_back_from(
+            run.journal, failed - 1, read_committed_entry,
+            [&rollback](const journal_entry& entry, std::int32_t) { rollback_pair(rollback, entry, undo_steps); },
+            journal_kind::undo_swap);
+    if (rollback_clears_journal(rollback, run.journal, run.data_dir))
+        end_before_replacing("The files stand as before the undo.");
     screen::show_message("The swap journal stays: the next run of VELTRASK finishes the undo.",
                          screen::message_show_and_end, exit_failed);
     platform::end_program(exit_failed);  // not reached: mode 1 ends the program
@@ -73,8 +68,8 @@ long swap_backups_in(run_state& run, const platform::file_stamp& fbases_stamp) {
     stop_if_interrupted();
     // The new file's name is the undo's way through: a .NEW or extended.new
     // that a killed repair left (no journal needs it) goes first.
-    delete_before_commit(run.journal, journal_kind::undo_swap, &journal_entry::fresh, "Cannot delete \"%s\"");
-    journal_commit(run.journal, run.data_dir);
+    delete_stale_files(run.journal, journal_kind::undo_swap, &journal_entry::fresh, "Cannot delete \"%s\"");
+    commit_swap(run.journal, run.data_dir);
     long areas = 0;
     for_each_swap_entry(
         run.journal, read_committed_entry,
@@ -84,7 +79,7 @@ long swap_backups_in(run_state& run, const platform::file_stamp& fbases_stamp) {
             if (i > 0) ++areas;
         },
         journal_kind::undo_swap);
-    finish_swap(run.journal, run.data_dir, journal_kind::undo_swap);
+    complete_swap(run.journal, run.data_dir, journal_kind::undo_swap);
     return areas;
 }
 

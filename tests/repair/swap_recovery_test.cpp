@@ -400,8 +400,8 @@ TEST_F(SwapRecovery, AJournalNamingAnotherFileIsRefused) {
         repair::journal_file rewritten;
         repair::journal_begin(rewritten, "DATA/");
         for (const journal_entry& e : entries) repair::journal_append(rewritten, e);
-        repair::journal_sync(rewritten);
-        repair::journal_commit(rewritten, "DATA/");
+        ASSERT_EQ(repair::journal_sync(rewritten).outcome, repair::journal_outcome::done);
+        ASSERT_EQ(repair::journal_commit(rewritten, "DATA/").outcome, repair::journal_outcome::done);
         repair::journal_close(rewritten);
         fs::current_path(previous_directory_);
         expect_refused("is damaged.");

@@ -1,0 +1,26 @@
+#include "repair/swap/swap_commit.h"
+
+#include "repair/formats/text_buffer.h"
+#include "repair/io/failure_words.h"
+#include "repair/io/run_ending.h"
+
+namespace repair {
+
+void sync_swap_draft(journal_file& journal) {
+    const journal_result synced = journal_sync(journal);
+    if (synced.outcome != journal_outcome::done) fail_writing(journal.path.text, synced.failure);
+}
+
+void commit_swap(journal_file& journal, const char* data_dir) {
+    const journal_result commit = journal_commit(journal, data_dir);
+    if (commit.outcome == journal_outcome::done) return;
+    path_buffer final_path, draft_path;
+    journal_paths(data_dir, final_path, draft_path);
+    if (commit.outcome == journal_outcome::failed) fail_writing(final_path.text, commit.failure);
+    path_buffer words;
+    failure_words(commit.failure, words);
+    end_run_saying("Error writing \"%s\".", final_path.text,
+                   "Nothing is replaced yet, but the journal stays: the next run makes the swap.", words.text);
+}
+
+}  // namespace repair
