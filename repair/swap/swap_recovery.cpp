@@ -143,7 +143,7 @@ void finish_interrupted_swap(const char* data_dir) {
     }
     screen::show_message("An interrupted replacement was completed; its backups were kept.", screen::message_show,
                          0);
-    screen::show_message("No repair was made in this run: run VELTRASK again to make one.", screen::message_show, 0);
+    screen::show_message("The interrupted repair has been completed: no other run is needed.", screen::message_show, 0);
     screen::quit_at_row(exit_completed, 14);
 }
 

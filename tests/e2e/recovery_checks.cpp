@@ -11,6 +11,8 @@ namespace {
 using ::testing::IsEmpty;
 
 const char finished_notice[] = "An interrupted replacement was completed; its backups were kept.";
+// The board is repaired then: the run says so, and asks for no other.
+const char finished_repair[] = "The interrupted repair has been completed: no other run is needed.";
 
 bool shows(const pty_result& result, const char* text) { return row_containing(*screen_after(result), text) >= 0; }
 
@@ -47,6 +49,7 @@ void run_recovery::recover(const veltrask_build& build, left state) const {
     ASSERT_TRUE(first.exited && first.exit_code == 0)
         << "recovery run: " << first.describe() << "\n" << screen_dump(*screen_after(first));
     EXPECT_EQ(shows(first, finished_notice), state == left::journal) << screen_dump(*screen_after(first));
+    EXPECT_EQ(shows(first, finished_repair), state == left::journal) << screen_dump(*screen_after(first));
     if (state == left::repaired) {
         expect_tree_of_second_repair();
         return;
