@@ -1,0 +1,22 @@
+// Code page 437, the PC's own, in which DOS wrote every name and text that
+// Renegade keeps: the glyph of each byte, as the screen shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::shared {
+
+// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
+// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
+char32_t cp437_code_point(std::uint8_t byte);
+
+// The code page 437 byte that shows `code_point`, or `fallback` when no byte
+// does. U+0020 is 0x20, never 0x00.
+std::uint8_t cp437_byte_of(char32_t code_point, std::uint8_t fallback = '?');
+
+// Appends `code_point` as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace platform::shared
