@@ -1,4 +1,4 @@
-// Code page 437: its glyphs.
+// Code page 437: its glyphs, and names in Unicode.
 #include "platform/shared/code_page_437.h"
 
 namespace platform::shared {
@@ -40,6 +40,8 @@ constexpr char16_t cp437_table[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
 };
 
+constexpr int first_high_byte = 0x80;
+
 }  // namespace
 
 char32_t cp437_code_point(std::uint8_t byte) { return cp437_table[byte]; }
@@ -50,6 +52,22 @@ std::uint8_t cp437_byte_of(char32_t code_point, std::uint8_t fallback) {
     for (int byte = 1; byte < 256; ++byte)
         if (cp437_table[byte] == code_point) return static_cast<std::uint8_t>(byte);
     return fallback;
+}
+
+char32_t cp437_name_code_point(std::uint8_t byte) { return byte < first_high_byte ? byte : cp437_table[byte]; }
+
+bool cp437_name_byte(char32_t code_point, std::uint8_t& byte) {
+    if (code_point < first_high_byte) {
+        byte = static_cast<std::uint8_t>(code_point);
+        return true;
+    }
+    for (int high = first_high_byte; high < 256; ++high) {
+        if (cp437_table[high] == code_point) {
+            byte = static_cast<std::uint8_t>(high);
+            return true;
+        }
+    }
+    return false;
 }
 
 void append_utf8(std::string& out, char32_t code_point) {

@@ -1,5 +1,6 @@
 // Code page 437, the PC's own, in which DOS wrote every name and text that
-// Renegade keeps: the glyph of each byte, as the screen shows it.
+// Renegade keeps: the glyph of each byte, as the screen shows it, and a
+// name's spelling in Unicode, as Windows's file names hold it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,12 @@ char32_t cp437_code_point(std::uint8_t byte);
 // The code page 437 byte that shows `code_point`, or `fallback` when no byte
 // does. U+0020 is 0x20, never 0x00.
 std::uint8_t cp437_byte_of(char32_t code_point, std::uint8_t fallback = '?');
+
+// A byte of a name as Unicode: below 0x80 the ASCII character, control
+// bytes included (a name never means their glyphs), above it the glyph.
+char32_t cp437_name_code_point(std::uint8_t byte);
+// The byte of a name that `code_point` spells; false when there is none.
+bool cp437_name_byte(char32_t code_point, std::uint8_t& byte);
 
 // Appends `code_point` as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
