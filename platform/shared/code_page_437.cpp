@@ -84,4 +84,34 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
+std::string utf8_of_cp437(std::string_view name) {
+    std::string utf8;
+    utf8.reserve(name.size());
+    for (const char c : name) append_utf8(utf8, cp437_name_code_point(static_cast<std::uint8_t>(c)));
+    return utf8;
+}
+
+bool cp437_of_utf8(std::string_view utf8, std::string& name) {
+    name.clear();
+    for (std::size_t at = 0; at < utf8.size();) {
+        if (static_cast<std::uint8_t>(utf8[at]) < first_high_byte) {
+            name += utf8[at++];
+            continue;
+        }
+        // UTF-8 is prefix-free: at most one glyph's spelling starts here.
+        std::size_t matched = 0;
+        for (int high = first_high_byte; high < 256 && matched == 0; ++high) {
+            std::string spelling;
+            append_utf8(spelling, cp437_table[high]);
+            if (utf8.substr(at).starts_with(spelling)) {
+                name += static_cast<char>(high);
+                matched = spelling.size();
+            }
+        }
+        if (matched == 0) return false;
+        at += matched;
+    }
+    return true;
+}
+
 }  // namespace platform::shared

@@ -1,6 +1,7 @@
 // Code page 437, the PC's own, in which DOS wrote every name and text that
 // Renegade keeps: the glyph of each byte, as the screen shows it, and a
-// name's spelling in Unicode, as Windows's file names hold it.
+// name's spelling in Unicode, as a host's file names hold it (UTF-16 on
+// Windows; UTF-8 on a POSIX host that a copy of the board passed through).
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,11 @@ bool cp437_name_byte(char32_t code_point, std::uint8_t& byte);
 
 // Appends `code_point` as UTF-8.
 void append_utf8(std::string& out, char32_t code_point);
+
+// The UTF-8 spelling of a code page 437 name; a name in ASCII is its own.
+std::string utf8_of_cp437(std::string_view name);
+// The code page 437 name that `utf8` spells (utf8_of_cp437 backwards);
+// false when `utf8` holds anything else.
+bool cp437_of_utf8(std::string_view utf8, std::string& name);
 
 }  // namespace platform::shared
