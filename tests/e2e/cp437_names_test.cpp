@@ -16,13 +16,13 @@
 
 #include "tests/e2e/recovery_checks.h"
 #include "tests/e2e/traced_run.h"
+#include "tests/e2e/umlaut_board.h"
 #include "tests/e2e/undo_checks.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 struct name_storage {
@@ -33,22 +33,6 @@ struct name_storage {
 const name_storage storages[] = {{"code page 437", "cp437", sample::umlaut_names::cp437_bytes},
                                  {"UTF-8", "utf8", sample::umlaut_names::utf8}};
 
-// ÜBER in a folder of its own, ÄRGER and two more areas in the data folder.
-sample::sample_options umlaut_board(sample::umlaut_names umlauts) {
-    sample::sample_options options;
-    options.area_folders = "a...";
-    options.files = 60;
-    options.empty_areas = 0;
-    options.orphans = 6;
-    options.seed = 437;
-    options.umlauts = umlauts;
-    return options;
-}
-
-std::string with_extension(const std::string& dir_file, const char* extension) {
-    return dir_file.substr(0, dir_file.size() - 4) + extension;
-}
-
 class cp437_names : public ::testing::TestWithParam<veltrask_build> {
 protected:
     temp_dir temp;
@@ -58,18 +42,8 @@ TEST_P(cp437_names, are_listed_repaired_and_undone_in_either_storage) {
     for (const name_storage& storage : storages) {
         SCOPED_TRACE(storage.name);
         sample::sample_bbs bbs = make_sample(temp.path() / storage.folder, umlaut_board(storage.umlauts));
-        const sample::sample_area& aerger = bbs.areas[1];
-
-        const fs::path stray = bbs.path_of(with_extension(aerger.dir_file, ".NEW"));
-        write_bytes(stray, sample::bytes(30, 'N'));
-        const fs::path list = temp.path() / "list.txt";
-        const pty_result check = run_veltrask(
-            GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--list", "--check"}).stdout_to(list));
-        EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe();
-        const sample::bytes listed = read_bytes(list);
-        EXPECT_THAT(std::string(listed.begin(), listed.end()),
-                    HasSubstr("\t" + area_path(bbs, aerger, ".NEW") + "\t\t\tstray-new\t"));
-        fs::remove(stray);
+        expect_stray_new_listed(bbs, temp.path() / "list.txt",
+                                [&](const veltrask_request& check) { return run_veltrask(GetParam(), check); });
 
         const sample::repair_expectation expectation = sample::expect_repair(bbs);
         const pty_result repair = run_repair(GetParam(), bbs);

@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/repair_checks.h"
+#include "tests/e2e/umlaut_board.h"
 #include "tests/wine/windows_builds.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 
 // A locale whose character set is code page 437, in `folder`: the
 // variables that make wine use it.
@@ -65,27 +64,10 @@ TEST_P(windows_cp437_names, are_listed_and_repaired_in_either_storage) {
     };
     for (const storage& s : storages) {
         SCOPED_TRACE(s.name);
-        sample::sample_options options;
-        options.area_folders = "a...";
-        options.files = 60;
-        options.empty_areas = 0;
-        options.orphans = 6;
-        options.seed = 437;
-        options.umlauts = s.umlauts;
-        const sample::sample_bbs bbs = make_sample(temp.path() / s.name, options);
-        const sample::sample_area& aerger = bbs.areas[1];
-
-        const fs::path stray = bbs.path_of(aerger.dir_file.substr(0, aerger.dir_file.size() - 4) + ".NEW");
-        write_bytes(stray, sample::bytes(30, 'N'));
-        const fs::path list = temp.path() / "list.txt";
-        const pty_result check = run_with(
-            GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--list", "--check"}).stdout_to(list),
-            s.locale);
-        EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe();
-        const sample::bytes listed = read_bytes(list);
-        EXPECT_THAT(std::string(listed.begin(), listed.end()),
-                    HasSubstr("\t" + area_path(bbs, aerger, ".NEW") + "\t\t\tstray-new\t"));
-        fs::remove(stray);
+        const sample::sample_bbs bbs = make_sample(temp.path() / s.name, umlaut_board(s.umlauts));
+        expect_stray_new_listed(bbs, temp.path() / "list.txt", [&](const veltrask_request& check) {
+            return run_with(GetParam(), check, s.locale);
+        });
 
         const sample::repair_expectation expectation = sample::expect_repair(bbs);
         const pty_result repair = run_with(GetParam(), run_in(bbs.root).path(repair_host_path), s.locale);
