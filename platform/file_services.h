@@ -200,9 +200,10 @@ int link_kind_of(const char* path);
 int link_count_of(const char* path);
 
 // The name of the path's file as it is spelled on disk (EXTENDED.DAT where
-// the path says extended.dat), into `name`, a buffer of `name_size` bytes.
-// A file that does not exist keeps the spelling given. 0, or -1 when the
-// path names nothing or the name does not fit.
+// the path says extended.dat), into `name`, a buffer of `name_size` bytes,
+// its letters in code page 437 as the program's paths are, whatever the
+// host stores them in. A file that does not exist keeps the spelling given.
+// 0, or -1 when the path names nothing or the name does not fit.
 int disk_name_of(const char* path, char* name, std::size_t name_size);
 
 // One sync for every file that a run writes on one file system. Syncing each

@@ -42,6 +42,9 @@ constexpr const char usage[] =
     "  --area-folders PATTERN    where each area's .DIR lies, in FBASES.DAT order: '.' the\n"
     "                            data folder, a letter a folder of its own shared by every\n"
     "                            area with that letter (sets --areas and --own-dir-areas)\n"
+    "  --umlauts cp437|utf8      the first two areas' .DIR files (and own folders) named\n"
+    "                            \xC3\x9C" "BER and \xC3\x84" "RGER, in code page 437 in FBASES.DAT; on disk\n"
+    "                            in those bytes (cp437) or in UTF-8 (utf8)\n"
     "  --empty-areas N           areas with an empty .DIR (default 1, none with one area)\n"
     "  --orphans N               blocks that no record points to (default 40)\n"
     "  --described-percent N     share of the records that point to a block, 0 to 100\n"
@@ -133,6 +136,10 @@ int main(int argc, char** argv) {
             options.own_dir_areas = small_number(argv[i], value());
         } else if (option == "--area-folders") {
             options.area_folders = value();
+        } else if (option == "--umlauts") {
+            const std::string_view storage = value();
+            if (storage != "cp437" && storage != "utf8") fail("--umlauts must be cp437 or utf8");
+            options.umlauts = storage == "utf8" ? sample::umlaut_names::utf8 : sample::umlaut_names::cp437_bytes;
         } else if (option == "--empty-areas") {
             options.empty_areas = small_number(argv[i], value());
         } else if (option == "--orphans") {

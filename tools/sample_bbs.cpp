@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -48,6 +49,22 @@ std::string host_directory_string(const fs::path& directory) {
 
 void fill_random(sample_random& random, std::uint8_t* at, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<std::uint8_t>(random.next() >> 56);
+}
+
+// The areas that sample_options::umlauts names, in code page 437, and the
+// UTF-8 of their first letter.
+struct umlaut_area {
+    const char* cp437;
+    const char* utf8_letter;
+};
+constexpr umlaut_area umlaut_areas[] = {{"\x9A" "BER", "\xC3\x9C"}, {"\x8E" "RGER", "\xC3\x84"}};
+
+// An area's name as the tree holds it on disk.
+std::string name_on_disk(const std::string& dir_name, umlaut_names umlauts) {
+    if (umlauts != umlaut_names::utf8) return dir_name;
+    for (const umlaut_area& area : umlaut_areas)
+        if (dir_name == area.cp437) return area.utf8_letter + dir_name.substr(1);
+    return dir_name;
 }
 
 // Which part of the tree's areas and records has which property.
@@ -112,7 +129,8 @@ std::vector<area_plan> plan_areas(sample_random& random, const sample_options& o
     std::vector<area_plan> areas(static_cast<std::size_t>(area_count));
     for (int i = 0; i < area_count; ++i) {
         area_plan& area = areas[static_cast<std::size_t>(i)];
-        area.dir_name = area_dir_name(i);
+        const bool umlaut = options.umlauts != umlaut_names::none && i < static_cast<int>(std::size(umlaut_areas));
+        area.dir_name = umlaut ? umlaut_areas[i].cp437 : area_dir_name(i);
         area.title = area_title(i);
         area.empty = empty[static_cast<std::size_t>(i)];
         area.own_dir = own[static_cast<std::size_t>(i)];
@@ -412,9 +430,10 @@ sample_bbs generate(const sample_options& asked) {
         area.area_dir = plan.own_dir ? area_root + plan.own_folder + area_separator : "C:\\RG\\FILES\\" + plan.dir_name + "\\";
         require(area.area_dir.size() <= max_area_dir_length,
                 "the area directory \"" + area.area_dir + "\" is longer than 108 characters");
-        area.folder = plan.own_dir ? join(options.area_folder, plan.own_folder) : options.data_folder;
-        area.dir_file = join(area.folder, plan.dir_name + ".DIR");
-        area.old_file = join(area.folder, plan.dir_name + ".OLD");
+        area.folder = plan.own_dir ? join(options.area_folder, name_on_disk(plan.own_folder, options.umlauts))
+                                   : options.data_folder;
+        area.dir_file = join(area.folder, name_on_disk(plan.dir_name, options.umlauts) + ".DIR");
+        area.old_file = join(area.folder, name_on_disk(plan.dir_name, options.umlauts) + ".OLD");
         area.records = plan.records;
 
         const bytes record = make_area_record(random, plan, area.area_dir);

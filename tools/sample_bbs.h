@@ -26,6 +26,13 @@
 
 namespace sample {
 
+// How names outside ASCII lie on disk (sample_options::umlauts).
+enum class umlaut_names {
+    none,         // every name is ASCII
+    cp437_bytes,  // as Renegade wrote them under DOS: Ü is byte 0x9A
+    utf8,         // in UTF-8, as an NTFS copy, dosemu2 or a Samba share leaves them
+};
+
 struct sample_options {
     std::filesystem::path out;  // the tree's root; created when missing
     int areas = 12;             // area records in FBASES.DAT
@@ -69,6 +76,10 @@ struct sample_options {
     // gives the number of areas and own-directory areas; empty, the
     // own-directory areas are picked at random, a folder each.
     std::string area_folders;
+    // The first area's .DIR is named ÜBER and the second's ÄRGER, in code
+    // page 437 in FBASES.DAT (Ü is 0x9A, Ä 0x8E), an own-directory area's
+    // folder too; on disk the names are those bytes or their UTF-8.
+    umlaut_names umlauts = umlaut_names::none;
     // Areas with an empty .DIR. Unset: 1, none when there is only one area.
     std::optional<int> empty_areas;
     int orphans = 40;       // blocks no record points to (a few zero-filled)
@@ -85,11 +96,11 @@ struct sample_options {
 };
 
 struct sample_area {
-    std::string dir_name;    // the .DIR's base name, e.g. "GENERAL"
+    std::string dir_name;    // the .DIR's base name as FBASES.DAT holds it, e.g. "GENERAL"
     bool own_dir = false;    // area_dir_flag set: the .DIR lies in the area's folder
     std::string area_dir;    // the area_dir string of FBASES.DAT (also kept when the flag is clear)
-    std::string folder;      // the tree's folder holding the .DIR, relative to the root
-    std::string dir_file;    // folder + dir_name + ".DIR"
+    std::string folder;      // the tree's folder holding the .DIR, relative to the root, as on disk
+    std::string dir_file;    // folder + dir_name + ".DIR", dir_name as on disk
     std::string old_file;    // folder + dir_name + ".OLD", the backup a repair makes
     int records = 0;         // whole file records in the .DIR
 };

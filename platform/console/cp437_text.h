@@ -1,6 +1,6 @@
-// Code page 437 as the PC shows it, and the screen as plain text: the glyph
-// table that every platform's screen uses, and the record of the final
-// screen that a run with no terminal or console leaves on standard error.
+// Code page 437 as the PC shows it, and the screen as plain text: the glyphs
+// that every platform's screen uses, and the record of the final screen that
+// a run with no terminal or console leaves on standard error.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,13 @@
 #include <string_view>
 
 #include "platform/console/cell_grid.h"
+#include "platform/shared/code_page_437.h"
 
 namespace console {
 
-// The Unicode code point that shows a code page 437 byte (0x00 as a blank,
-// the other control bytes as their glyphs: 0x0D is U+266A, 0xF9 U+2219).
-char32_t cp437_code_point(std::uint8_t byte);
-
-// The code page 437 byte that shows `code_point`, or `fallback` when no byte
-// does. U+0020 is 0x20, never 0x00.
-std::uint8_t cp437_byte_of(char32_t code_point, std::uint8_t fallback = '?');
+// The glyph of each byte, and the byte of each glyph (code_page_437.h).
+using platform::shared::cp437_byte_of;
+using platform::shared::cp437_code_point;
 
 // Appends the byte as UTF-8 (its glyph), or when not `utf8` as the raw byte,
 // with control bytes (0x00-0x1F, 0x7F) as '?' (0x00 a blank).

@@ -11,8 +11,9 @@
 #include <sys/stat.h>
 
 #include "platform/posix/directory_listing.h"
-#include "platform/shared/name_match.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/code_page_437.h"
+#include "platform/shared/name_match.h"
 
 namespace platform::posix {
 
@@ -138,13 +139,18 @@ std::vector<std::uint32_t>::iterator position_of(learned_directory& directory, s
                             });
 }
 
+// The first learned name that does not sort before `name` ignoring case.
+std::vector<std::uint32_t>::iterator first_from_ignoring_case(learned_directory& directory, std::string_view name) {
+    return std::lower_bound(directory.order.begin(), directory.order.end(), name,
+                            [&](std::uint32_t offset, std::string_view wanted) {
+                                return compare_ignoring_case(name_at(directory, offset), wanted) < 0;
+                            });
+}
+
 // The first learned name that matches `name` ignoring case; the end of
 // the order when none does.
 std::vector<std::uint32_t>::iterator first_match_ignoring_case(learned_directory& directory, std::string_view name) {
-    const auto first = std::lower_bound(directory.order.begin(), directory.order.end(), name,
-                                        [&](std::uint32_t offset, std::string_view wanted) {
-                                            return compare_ignoring_case(name_at(directory, offset), wanted) < 0;
-                                        });
+    const auto first = first_from_ignoring_case(directory, name);
     if (first == directory.order.end() || !names_equal_ignoring_case(name_at(directory, *first), name))
         return directory.order.end();
     return first;
@@ -156,14 +162,50 @@ void restamp(learned_directory& directory) {
     if (!stamp_directory(directory.path, directory.stamp)) directory.stamp = {};
 }
 
+// The learned name that is `name` exactly, else the first that matches it
+// ignoring case; empty when none does.
+std::string listed_match(learned_directory& directory, std::string_view name) {
+    const auto exact = position_of(directory, name);
+    if (exact != directory.order.end() && name_at(directory, *exact) == name) return std::string(name);
+    const auto first = first_match_ignoring_case(directory, name);
+    return first == directory.order.end() ? std::string() : std::string(name_at(directory, *first));
+}
+
+// A name up to its last '.', or the whole name when it has none.
+std::string_view base_name_of(std::string_view name) { return name.substr(0, name.rfind('.')); }
+
+// Whether an entry's base name is `base`, ignoring case. The names that
+// begin with `base` lie side by side in the learned order, from the first
+// that does not sort before it.
+bool holds_base_name(learned_directory& directory, std::string_view base) {
+    for (auto at = first_from_ignoring_case(directory, base); at != directory.order.end(); ++at) {
+        const std::string_view name = name_at(directory, *at);
+        if (name.size() < base.size() || !names_equal_ignoring_case(name.substr(0, base.size()), base)) return false;
+        if (base_name_of(name).size() == base.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string case_blind_match(const std::string& directory, std::string_view component) {
     learned_directory* names = current_names_of(directory);
     if (names == nullptr) return {};
     const auto first = first_match_ignoring_case(*names, component);
-    if (first == names->order.end()) return {};
-    return std::string(name_at(*names, *first));
+    if (first != names->order.end()) return std::string(name_at(*names, *first));
+    // Names from the board's files are code page 437; a copy that passed
+    // through NTFS, dosemu2 or a Samba share holds them in UTF-8.
+    const std::string utf8 = shared::utf8_of_cp437(component);
+    return utf8 == component ? std::string() : listed_match(*names, utf8);
+}
+
+std::string spelling_of_new_entry(const std::string& directory, std::string_view name) {
+    const std::string utf8 = shared::utf8_of_cp437(name);
+    if (utf8 == name) return utf8;
+    learned_directory* names = current_names_of(directory);
+    if (names == nullptr || holds_base_name(*names, base_name_of(name)) || !holds_base_name(*names, base_name_of(utf8)))
+        return std::string(name);
+    return utf8;
 }
 
 namespace {

@@ -20,8 +20,17 @@ namespace platform::posix {
 
 // The entry of host directory `directory` ("" for the current one) that
 // matches `component` ignoring ASCII case, the first such in byte order;
-// empty when there is none or the directory cannot be read.
+// else, for a component outside ASCII, the entry that its code page 437
+// spelling in UTF-8 names, exactly or else ignoring case. Empty when there
+// is none or the directory cannot be read.
 std::string case_blind_match(const std::string& directory, std::string_view component);
+
+// The spelling under which `name`, which matches no entry of `directory`,
+// is made: as given, unless it lies outside ASCII and the directory holds
+// an entry of the same base name (the part before the last '.') in its
+// UTF-8 spelling and none in its own bytes. So the .NEW and .OLD made beside
+// a .DIR that lies in UTF-8 are in UTF-8 too.
+std::string spelling_of_new_entry(const std::string& directory, std::string_view name);
 
 // The name on disk of the entry `name` of host directory `directory`, which
 // lstat found under that spelling (`info`). Where the directory matches

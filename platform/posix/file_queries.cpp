@@ -15,6 +15,8 @@
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/syscalls.h"
+#include "platform/shared/code_page_437.h"
+#include "platform/shared/dos_path.h"
 #include "platform/shared/failure_record.h"
 #include "platform/shared/name_match.h"
 #include "platform/shared/path_search.h"
@@ -68,6 +70,21 @@ bool stat_path(const char* path, struct stat& info) {
         return true;
     }
     return syscalls().stat(host.c_str(), &info) == 0;
+}
+
+// The name on disk `on_disk` of the entry that `path` names, as the program
+// spells it: a name that the path gives in code page 437 and the disk holds
+// in UTF-8 comes back in code page 437, in the disk's letter case, so that
+// it is still the name the program asked for, and finds the entry again.
+std::string program_spelling_of(const char* path, const std::string& on_disk) {
+    std::string directory;
+    std::string given;
+    shared::split_directory_and_name(path, directory, given);
+    std::string spelled;
+    if (given == on_disk || !shared::cp437_of_utf8(on_disk, spelled) || spelled == on_disk ||
+        !shared::names_equal_ignoring_case(spelled, given))
+        return on_disk;
+    return spelled;
 }
 
 }  // namespace
@@ -134,6 +151,7 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
     if (seen.state == posix::entry_seen::exists && !last.empty())
         last = posix::on_disk_spelling(slash == std::string::npos ? std::string() : posix::host_directory_of(host),
                                        last, seen.info);
+    last = program_spelling_of(path, last);
     if (last.empty() || last.size() >= name_size) {
         shared::note_failure({failure_cause::name_too_long});
         return -1;

@@ -41,8 +41,9 @@ void append_component(std::string& path, std::string_view component) {
 }
 
 // Resolves one component below `resolved`: the entry of exactly that
-// spelling, else its case-blind match, else (and for every later component)
-// the spelling given.
+// spelling, else its case-blind match (or its code page 437 spelling's),
+// else the spelling a new entry gets, and for every later component the
+// spelling given.
 void resolve_component(std::string& resolved, std::string_view component, bool& beyond_existing,
                        entry_seen& seen) {
     seen.state = entry_seen::unknown;
@@ -62,7 +63,7 @@ void resolve_component(std::string& resolved, std::string_view component, bool& 
     const std::string match = absent ? case_blind_match(resolved, component) : std::string();
     if (match.empty()) {
         beyond_existing = true;
-        append_component(resolved, component);
+        append_component(resolved, absent ? spelling_of_new_entry(resolved, component) : std::string(component));
         if (absent) seen.state = entry_seen::missing;
     } else {
         append_component(resolved, match);

@@ -11,9 +11,14 @@
 // - every other path passes through as a host path;
 // - each component is looked up ignoring ASCII letter case: the entry of
 //   exactly that spelling wins, else the first entry in byte order that
-//   matches ignoring case. A component that matches nothing keeps the
-//   spelling given, so a file created under the result gets that spelling,
-//   and one created where a matching entry exists reuses that entry.
+//   matches ignoring case. A component outside ASCII is looked up by its
+//   bytes as they stand, and then by its code page 437 spelling in UTF-8
+//   (Renegade wrote its names under DOS; a copy through NTFS, dosemu2 or a
+//   Samba share holds them in UTF-8). A component that matches nothing
+//   keeps the spelling given, so a file created under the result gets that
+//   spelling, and one created where a matching entry exists reuses that
+//   entry; only a name outside ASCII beside an entry of its base name in
+//   UTF-8 is made in UTF-8 too (spelling_of_new_entry).
 #pragma once
 
 #include <string>

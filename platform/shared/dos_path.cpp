@@ -1,6 +1,6 @@
 #include "platform/shared/dos_path.h"
 
-#include <cstdlib>
+#include "platform/shared/path_search.h"
 
 namespace platform::shared {
 
@@ -16,11 +16,13 @@ drive_mapping map_drive(std::string_view path, char separator, std::string& host
     if (!has_drive_prefix(path)) return drive_mapping::none;
     const char letter = static_cast<char>(path[0] & ~0x20);  // upper case
     const std::string variable = std::string("VELTRASK_DRIVE_") + letter;
-    const char* mapped = std::getenv(variable.c_str());
-    if (mapped == nullptr || mapped[0] == '\0') return drive_mapping::unmapped;
+    // Through the platform's own environment, which on Windows gives the
+    // directory in the program's code page, as every other path it joins.
+    std::string mapped;
+    if (!environment_value(variable.c_str(), mapped) || mapped.empty()) return drive_mapping::unmapped;
     const std::string_view rest = path.substr(2);
     if (rest.empty()) {
-        host = mapped;
+        host = std::move(mapped);
         return drive_mapping::mapped;
     }
     std::string_view root(mapped);

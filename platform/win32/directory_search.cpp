@@ -76,8 +76,8 @@ bool read_search_matches(const std::string& dos_directory, const std::string& na
     bool ok = true;
     for (;;) {
         const std::wstring_view wide(entry.cFileName);
-        // A name that the ANSI code page cannot spell could not be opened by
-        // the name the program would be given: it is left out.
+        // A name that code page 437 cannot spell could not be opened by the
+        // name the program would be given: it is left out.
         std::string name;
         found_entry found;
         if (wide != L"." && wide != L".." && win32::narrow_of(wide, name) && name_matches_pattern(name, name_pattern) &&

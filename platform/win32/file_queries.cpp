@@ -27,7 +27,7 @@ namespace {
 // The text that a Win32 call writes into a buffer of a size it is given:
 // `fetch(size, buffer)` returns its length, or the size it needs (its
 // terminator included) when the buffer is too small, or 0. False on 0 or
-// when the text is no text of the ANSI code page.
+// when the text has a character that code page 437 lacks.
 template <typename Fetch>
 bool fetched_text(Fetch fetch, std::string& text) {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
@@ -49,8 +49,8 @@ bool current_directory(std::string& directory) {
 // Windows compares the names of environment variables without regard to
 // letter case itself. A variable that is there but empty has length 0 too.
 bool environment_value(const char* variable, std::string& value) {
-    std::wstring name;
-    if (!win32::wide_of(variable, name) || name.empty()) return false;
+    const std::wstring name = win32::wide_of(variable);
+    if (name.empty()) return false;
     SetLastError(ERROR_SUCCESS);
     const bool got = fetched_text(
         [&](DWORD size, wchar_t* buffer) { return win32::syscalls().get_environment_variable(name.c_str(), buffer, size); },

@@ -1,45 +1,35 @@
-// Path translation on Windows: separators, drive mapping and the code page.
+// Path translation on Windows: separators, drive mapping and code page 437.
 #include "platform/win32/host_path.h"
 
 #include <windows.h>
 
-#include <climits>
+#include <cstdint>
 
+#include "platform/shared/code_page_437.h"
 #include "platform/shared/dos_path.h"
 
 namespace platform::win32 {
 
-bool wide_of(std::string_view text, std::wstring& out) {
-    out.clear();
-    if (text.empty()) return true;
-    if (text.size() > INT_MAX) return false;
-    const int length = static_cast<int>(text.size());
-    const int wide_length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-    if (wide_length <= 0) return false;
-    out.resize(static_cast<std::size_t>(wide_length));
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, out.data(), wide_length) !=
-        wide_length) {
-        out.clear();
-        return false;
-    }
-    return true;
+std::wstring wide_of(std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    // Every code page 437 character lies in the Basic Multilingual Plane:
+    // one UTF-16 unit each.
+    for (const char c : text) wide += static_cast<wchar_t>(shared::cp437_name_code_point(static_cast<std::uint8_t>(c)));
+    return wide;
 }
 
 bool narrow_of(std::wstring_view text, std::string& out) {
     out.clear();
-    if (text.empty()) return true;
-    if (text.size() > INT_MAX) return false;
-    const int length = static_cast<int>(text.size());
-    BOOL lossy = FALSE;
-    const int narrow_length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, &lossy);
-    if (narrow_length <= 0 || lossy) return false;
-    out.resize(static_cast<std::size_t>(narrow_length));
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, out.data(), narrow_length, nullptr,
-                            &lossy) != narrow_length ||
-        lossy) {
-        out.clear();
-        return false;
+    out.reserve(text.size());
+    for (const wchar_t unit : text) {
+        std::uint8_t byte = 0;
+        // A surrogate is never a character of code page 437.
+        if (!shared::cp437_name_byte(static_cast<char32_t>(unit), byte)) {
+            out.clear();
+            return false;
+        }
+        out += static_cast<char>(byte);
     }
     return true;
 }
@@ -61,10 +51,7 @@ bool host_path_of(const char* path, std::wstring& host) {
             if (c == '/') c = '\\';
         }
     }
-    if (!wide_of(text, host)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
-    }
+    host = wide_of(text);
     return true;
 }
 

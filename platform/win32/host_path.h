@@ -6,9 +6,12 @@
 // - a drive prefix "X:" that the environment variable VELTRASK_DRIVE_X maps
 //   becomes that directory, for a board moved from its old disk; an
 //   unmapped drive letter is the Windows drive of that letter;
-// - the program's bytes are text of the ANSI code page, the one the narrow
-//   Win32 calls and the C library's environment use, and become the UTF-16
-//   of the wide calls.
+// - the program's bytes are text of code page 437, the OEM code page of the
+//   DOS that wrote Renegade's files (byte 0x9A is U+00DC, Ü), and become the
+//   UTF-16 of the wide calls. Not the ANSI code page: in Windows-1252 0x9A
+//   is š. What comes back from Windows (names found in a folder, the
+//   environment, the current directory) is turned into code page 437 too,
+//   so that every path the program joins is of one code page.
 // Letter case needs nothing here: Windows finds a name in any letter case
 // and keeps the spelling it has on disk.
 #pragma once
@@ -19,12 +22,12 @@
 namespace platform::win32 {
 
 // The Windows path of `path`. False (ERROR_INVALID_NAME as the last error)
-// when it is empty or is no text of the ANSI code page.
+// when it is empty.
 bool host_path_of(const char* path, std::wstring& host);
 
-// ANSI code page text as UTF-16, and back. False when a character has no
-// equivalent (and `out` is then empty).
-bool wide_of(std::string_view text, std::wstring& out);
+// Code page 437 text as UTF-16, and back; bytes below 0x80 are ASCII. False
+// when a character has no byte in code page 437 (and `out` is then empty).
+std::wstring wide_of(std::string_view text);
 bool narrow_of(std::wstring_view text, std::string& out);
 
 // The directory part of a Windows path, without its last separator unless

@@ -279,5 +279,37 @@ TEST(sample_bbs, dated_records_of_either_layout_with_desc_index_after_the_date) 
     }
 }
 
+// Names outside ASCII: FBASES.DAT holds ÜBER and ÄRGER in code page 437,
+// the disk in those bytes or in UTF-8, and the backups a repair makes lie
+// beside each .DIR under its own spelling.
+TEST(sample_bbs, umlaut_names_lie_on_disk_in_the_storage_asked_for) {
+    struct storage_case {
+        sample::umlaut_names umlauts;
+        std::string uber, aerger;  // on disk
+    };
+    const storage_case cases[] = {{sample::umlaut_names::cp437_bytes, "\x9A" "BER", "\x8E" "RGER"},
+                                  {sample::umlaut_names::utf8, "\xC3\x9C" "BER", "\xC3\x84" "RGER"}};
+    for (const storage_case& c : cases) {
+        SCOPED_TRACE(c.uber);
+        temp_dir temp;
+        sample::sample_options options;
+        options.area_folders = "a..";  // ÜBER in a folder of its own, ÄRGER in the data folder
+        options.files = 30;
+        options.empty_areas = 0;
+        options.umlauts = c.umlauts;
+        const sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+        const bytes& fbases = bbs.bytes_of(bbs.fbases_file);
+        EXPECT_EQ(pstring(fbases.data() + sample::dir_name_offset), "\x9A" "BER");
+        EXPECT_EQ(pstring(fbases.data() + sample::area_record_size + sample::dir_name_offset), "\x8E" "RGER");
+        EXPECT_EQ(pstring(fbases.data() + sample::area_dir_offset), (bbs.root / "AREAS").string() + "/\x9A" "BER/");
+        EXPECT_EQ(bbs.areas[0].dir_file, "AREAS/" + c.uber + "/" + c.uber + ".DIR");
+        EXPECT_EQ(bbs.areas[1].dir_file, "DATA/" + c.aerger + ".DIR");
+        EXPECT_EQ(bbs.areas[2].dir_file, "DATA/" + upper(bbs.areas[2].dir_name) + ".DIR") << "the third is ASCII";
+        EXPECT_EQ(read_tree(bbs.root), bbs.files);
+        const sample::repair_expectation expectation = sample::expect_repair(bbs);
+        EXPECT_TRUE(expectation.tree_after.count("DATA/" + c.aerger + ".OLD"));
+    }
+}
+
 }  // namespace
 }  // namespace e2e
