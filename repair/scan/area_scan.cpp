@@ -5,9 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-
-#include <strings.h>
 
 #include "repair/formats/area_paths.h"
 #include "repair/formats/block_cleaning.h"
@@ -16,6 +13,7 @@
 #include "repair/io/checked_io.h"
 #include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
+#include "repair/journal/journal_draft.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/compared_file.h"
 #include "repair/scan/write_batch.h"
@@ -55,10 +53,8 @@ struct scan_context {
     // reads them in step: EXTENDED.DAT's, and the area's .DIR's.
     compared_file compared_extended;
     compared_file compared_dir;
-    // Which journal entries may name the same .DIR: entries by a hash of
-    // the .DIR's directory and name. Small (a few dozen bytes an area), and
-    // a hit is confirmed against the entry itself.
-    std::unordered_multimap<std::uint64_t, std::int32_t> entries_by_name;
+    // The repair's draft of the swap journal.
+    journal_draft draft;
     // The area being scanned, for a listing check's lines.
     std::int32_t area_number = 0;
     std::string_view area_name;
@@ -241,47 +237,6 @@ void copy_records(scan_context& scan, platform::stream* dir, const char* dir_pat
     if (judged && reads_as_long_dates(layout)) found_long_records(scan, dir_path);
 }
 
-std::uint64_t name_hash(const platform::file_stamp& directory, const char* path) {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto mix = [&](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
-    mix(directory.device);
-    mix(directory.inode);
-    for (const char* c = path + path_name_offset(path); *c != '\0'; ++c)
-        mix(static_cast<unsigned char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c));
-    return hash;
-}
-
-bool same_directory_entry(const journal_entry& a, const journal_entry& b) {
-    return a.directory.device == b.directory.device && a.directory.inode == b.directory.inode &&
-           strcasecmp(a.live.text + path_name_offset(a.live.text), b.live.text + path_name_offset(b.live.text)) == 0;
-}
-
-// Adds the .DIR to the journal. A .DIR that two area records name (in any
-// spelling) is swapped once, with the .NEW of its last scan: swapping it
-// twice would delete the first swap's backup, the original. Both scans read
-// the same file, so both found it empty or not, unless it changed between
-// them, which the check before the swap finds. Hard links under other names
-// are other entries and are swapped each.
-void remember_area(scan_context& scan, const journal_entry& entry) {
-    journal_file& journal = scan.run.journal;
-    const std::uint64_t hash = name_hash(entry.directory, entry.live.text);
-    const auto [first, last] = scan.entries_by_name.equal_range(hash);
-    // Reading it back writes out what it holds first; a failure there is a
-    // failed write.
-    if (first != last && platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
-    for (auto candidate = first; candidate != last; ++candidate) {
-        journal_entry known;
-        if (!journal_read(journal, candidate->second, known)) fail_reading_journal(journal);
-        if (!same_directory_entry(known, entry)) continue;
-        // Its .NEW was written again just now: the swap must find it so.
-        known.fresh_stamp = entry.fresh_stamp;
-        journal_rewrite(journal, candidate->second, known);
-        return;
-    }
-    scan.entries_by_name.emplace(hash, journal.count);
-    journal_append(journal, entry);
-}
-
 // A check that reads one of an area's files (.DIR or .OLD) and compares with
 // the other. An area whose .DIR is empty or missing takes no part: a repair
 // leaves such a .DIR alone, so a .OLD beside it is no backup of the last
@@ -363,22 +318,7 @@ void scan_area(scan_context& scan, area_record& area) {
         close_and_stamp_or_fail(new_file, entry.fresh_stamp, entry.fresh.text);
     }
     close_or_fail(dir, entry.live.text);
-    remember_area(scan, entry);
-}
-
-// The journal's first entry: EXTENDED.DAT, swapped before any area.
-void begin_journal(scan_context& scan) {
-    run_state& run = scan.run;
-    journal_begin(run.journal, run.data_dir);
-    journal_entry entry;
-    entry.kind = journal_kind::swap;
-    entry.stamp = run.extended_stamp;
-    join_path(entry.live, {run.data_dir, "extended.dat"});
-    join_path(entry.backup, {run.data_dir, "extended.old"});
-    entry.fresh = scan.extended_new_path;
-    stamp_directory_of(entry.live, entry.directory);
-    disk_spelling_of(entry.live, entry.live_on_disk);
-    journal_append(run.journal, entry);
+    remember_area(scan.draft, run.journal, entry);
 }
 
 // The scan of a repair (findings nullptr) or of a check.
@@ -396,7 +336,7 @@ void scan_all(run_state& run, check_findings* findings) {
     scan.extended_view = platform::stream_view(run.extended);
     if (!checking(scan)) {
         batch_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
-        begin_journal(scan);
+        begin_journal(run, scan.extended_new_path);
     }
     if (sources.extended_compared != nullptr) {
         path_buffer compared_path;
