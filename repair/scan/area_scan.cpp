@@ -11,11 +11,11 @@
 #include "repair/formats/dir_layout.h"
 #include "repair/formats/pstring.h"
 #include "repair/io/checked_io.h"
-#include "repair/io/failure_words.h"
 #include "repair/io/run_ending.h"
 #include "repair/journal/journal_draft.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/compared_file.h"
+#include "repair/scan/extended_reader.h"
 #include "repair/scan/write_batch.h"
 #include "screen/screen.h"
 
@@ -37,12 +37,10 @@ struct scan_context {
     // The check's findings; nullptr in a repair, which writes what the
     // check only compares.
     check_findings* findings;
-    path_buffer extended_path;
+    // The description blocks' file the scan reads: EXTENDED.DAT, or the
+    // file a check reads in its place.
+    extended_reader extended;
     path_buffer extended_new_path;
-    std::int32_t extended_length = 0;
-    // EXTENDED.DAT mapped, so that a block costs no system call; nullptr
-    // where it cannot be mapped, and blocks are read through the stream.
-    const platform::file_view* extended_view = nullptr;
     std::int64_t unsent_bytes = 0;  // written to extended.new since its last writeback
     // Large reads of each .DIR and large writes of extended.new and each
     // .NEW, in order, instead of a system call every few records.
@@ -80,24 +78,6 @@ void list_area_finding(scan_context& scan, finding_kind kind, const char* path, 
     list_finding(*scan.findings->list, line);
 }
 
-void read_block(scan_context& scan, std::int64_t offset, std::uint8_t* block, std::size_t size) {
-    if (scan.extended_view != nullptr) {
-        if (platform::view_copy(scan.extended_view, offset, block, size) != 0) {
-            // A page that could not be read: the disk, or a file cut short
-            // by another program since it was mapped.
-            const platform::failure failure = platform::last_failure();
-            platform::file_stamp now;
-            if (platform::stream_stamp(scan.run.extended, &now) == 0 &&
-                now.size < offset + static_cast<std::int64_t>(size))
-                fail_reading_because(scan.extended_path.text, ended_early_words);
-            fail_reading(scan.extended_path.text, failure);
-        }
-        return;
-    }
-    seek_or_fail(scan.run.extended, static_cast<std::int32_t>(offset), scan.extended_path.text);
-    read_or_fail(scan.run.extended, block, size, scan.extended_path.text);
-}
-
 // A check compares the block with the one the live EXTENDED.DAT holds where
 // extended.new would hold it.
 void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size) {
@@ -106,13 +86,13 @@ void check_block(scan_context& scan, const std::uint8_t* block, std::size_t size
         return;
     }
     const std::int64_t offset = std::int64_t{scan.run.next_block} * static_cast<std::int64_t>(size);
-    if (offset + static_cast<std::int64_t>(size) > scan.extended_length) {
-        compare_output(*scan.findings, block, nullptr, size, scan.extended_path.text);
+    if (offset + static_cast<std::int64_t>(size) > scan.extended.length) {
+        compare_output(*scan.findings, block, nullptr, size, scan.extended.path.text);
         return;
     }
     std::uint8_t live[max_block_size];
-    read_block(scan, offset, live, size);
-    compare_output(*scan.findings, block, live, size, scan.extended_path.text);
+    extended_read(scan.extended, offset, live, size);
+    compare_output(*scan.findings, block, live, size, scan.extended.path.text);
 }
 
 // Where the next block of extended.new is made: in its batch, so that it
@@ -147,7 +127,7 @@ void copy_description(scan_context& scan, std::uint8_t* record, std::int32_t rec
     if (index == no_description) return;
     const std::size_t size = block_size(run.lines_per_desc);
     const std::int64_t offset = std::int64_t{index} * static_cast<std::int64_t>(size);
-    if (index < 0 || offset >= scan.extended_length) {
+    if (index < 0 || offset >= scan.extended.length) {
         if (checking(scan)) ++scan.findings->blocks_outside;
         if (listing(scan))
             list_area_finding(scan, finding_kind::block_outside, scan.dir_path, record_number, record,
@@ -160,8 +140,8 @@ void copy_description(scan_context& scan, std::uint8_t* record, std::int32_t rec
                           first_holder_of(*scan.findings, index));
     std::uint8_t own[max_block_size];
     std::uint8_t* block = next_block_room(scan, own, size);
-    const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended_length - offset));
-    read_block(scan, offset, block, available);
+    const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended.length - offset));
+    extended_read(scan.extended, offset, block, available);
     std::memset(block + available, 0, size - available);
     clean_block(block, run.lines_per_desc);
     ++run.files_described;
@@ -325,15 +305,15 @@ void scan_area(scan_context& scan, area_record& area) {
 void scan_all(run_state& run, check_findings* findings) {
     // Large (two write batches and a read buffer of 64 KiB each), so not on the stack.
     const std::unique_ptr<scan_context> context(
-        new scan_context{run, findings, {}, {}, 0, nullptr, 0, {}, {}, {}, {}, {}, {}, 0, {}, nullptr});
+        new scan_context{run, findings, {}, {}, 0, {}, {}, {}, {}, {}, {}, 0, {}, nullptr});
     scan_context& scan = *context;
     const check_sources& sources = checking(scan) ? findings->sources : live_files;
-    join_path(scan.extended_path, {run.data_dir, sources.extended_read});
+    path_buffer extended_path;
+    join_path(extended_path, {run.data_dir, sources.extended_read});
     join_path(scan.extended_new_path, {run.data_dir, "extended.new"});
     path_buffer fbases_path;
     join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
-    scan.extended_length = file_length(run.extended, scan.extended_path.text);
-    scan.extended_view = platform::stream_view(run.extended);
+    scan.extended = extended_reader_of(run.extended, extended_path);
     if (!checking(scan)) {
         batch_open(scan.extended_out, run.extended_new, scan.extended_new_path.text);
         begin_journal(run, scan.extended_new_path);
