@@ -1,15 +1,18 @@
-// The area scan: every area of FBASES.DAT in file order. A repair writes,
-// for each non-empty .DIR, a .NEW beside it, with the referenced description
-// blocks copied, cleaned, to extended.new and renumbered from 0 across all
-// areas, and the draft of the swap journal; EXTENDED.DAT and every .DIR are
-// only read. The check makes the same records and blocks and compares them
-// with the live files instead, writing nothing. Also the opening and closing
-// of FBASES.DAT and EXTENDED.DAT, which both do alike.
+// The area scan: every area of FBASES.DAT in file order, over an output
+// chosen when it starts (scan_output.h), with an observer told of what it
+// finds (scan_observer.h). A repair writes, for each non-empty .DIR, a .NEW
+// beside it, with the referenced description blocks copied, cleaned, to
+// extended.new and renumbered from 0 across all areas, and the draft of the
+// swap journal; EXTENDED.DAT and every .DIR are only read. The check makes
+// the same records and blocks and compares them with the live files
+// instead, writing nothing. Also the opening and closing of FBASES.DAT and
+// EXTENDED.DAT, which both do alike.
 #pragma once
 
 #include <cstdint>
 
 #include "repair/journal/run_state.h"
+#include "repair/scan/scan_observer.h"
 
 namespace repair {
 
@@ -33,8 +36,7 @@ bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length);
 // is judged as the scan reads it by the forced run's rule
 // (repair/formats/dir_layout.h): one that reads as 148 bytes, a .DIR from a
 // newer board, ends the run before the swap with 255, naming it after this
-// line. The check counts such .DIR files instead.
-inline constexpr char long_records_line[] = "A .DIR reads as 148-byte records, where this Renegade version has 146:";
+// line (long_records_line). The check counts such .DIR files instead.
 void scan_areas(run_state& run);
 
 // The check's scan: the same reads and counters, under shared locks, with

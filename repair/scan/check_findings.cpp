@@ -1,7 +1,6 @@
 #include "repair/scan/check_findings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace repair {
@@ -35,13 +34,6 @@ std::string first_holder_of(const check_findings& findings, std::int32_t index) 
     const auto after = std::upper_bound(findings.area_starts.begin(), findings.area_starts.end(), ordinal);
     const auto area = after - findings.area_starts.begin();
     return "area " + std::to_string(area) + " record " + std::to_string(ordinal - *(after - 1) + 1);
-}
-
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
-                    const char* file) {
-    if (live != nullptr && std::memcmp(written, live, size) == 0) return;
-    if (!findings.would_change) join_path(findings.first_difference, {file});
-    findings.would_change = true;
 }
 
 }  // namespace repair

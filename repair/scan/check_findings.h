@@ -56,9 +56,4 @@ void note_area_start(check_findings& findings, std::int32_t ordinal);
 // "area A record R" (numbers from 1).
 std::string first_holder_of(const check_findings& findings, std::int32_t index);
 
-// A repair would write `written` where the live file holds `live` (nullptr:
-// beyond its end); `file` names the compared file.
-void compare_output(check_findings& findings, const void* written, const void* live, std::size_t size,
-                    const char* file);
-
 }  // namespace repair

@@ -10,8 +10,6 @@
 
 namespace repair {
 
-struct check_findings;
-
 // A compared file, opened deny none and read from its start.
 struct compared_file {
     platform::stream* file = nullptr;  // nullptr: there is no such file
@@ -24,9 +22,9 @@ struct compared_file {
 // is there but will not open ends the run as any failed open does.
 void compared_open(compared_file& compared, const path_buffer& path);
 
-// Compares `made` with the compared file's next `size` bytes; past its end
-// is a difference.
-void compared_next(check_findings& findings, compared_file& compared, const void* made, std::size_t size);
+// Compares `made` with the compared file's next `size` bytes; false when
+// they differ. Past its end is a difference.
+bool compared_next(compared_file& compared, const void* made, std::size_t size);
 
 // True when the compared file holds no more than was compared: its length
 // is the length of what a repair makes.
