@@ -14,6 +14,10 @@ namespace {
 // Pieces in which the scratch file is copied to standard output.
 constexpr std::size_t copy_piece_size = 16 * 1024;
 
+// Room for a path as the host names it, which a drive map may make longer
+// than any path of the board.
+constexpr std::size_t host_path_room = 4096;
+
 // Of the process: the program-end action takes no argument.
 findings_list the_list;
 
@@ -66,6 +70,20 @@ void write_out_list() {
             end_list_saying("Error writing the list to standard output.");
     }
     platform::stream_close(spool);
+}
+
+// The host's name for `path`, after the drive map; `path` itself where the
+// host cannot name it (a drive with no folder mapped, no room).
+std::string_view path_on_this_machine(findings_list& list, std::string_view path) {
+    if (path.empty()) return path;
+    if (path != list.last_path) {
+        const std::string given(path);
+        char host[host_path_room];
+        list.last_path = given;
+        list.last_host_path =
+            platform::host_path_text(given.c_str(), host, sizeof host) == 0 ? std::string(host) : given;
+    }
+    return list.last_host_path;
 }
 
 }  // namespace
@@ -123,7 +141,9 @@ findings_list& open_findings_list() {
 }
 
 void list_finding(findings_list& list, const finding_line& line) {
-    const std::string text = findings_list_line(line);
+    finding_line listed = line;
+    listed.path = path_on_this_machine(list, line.path);
+    const std::string text = findings_list_line(listed);
     platform::stream_write(text.data(), 1, text.size(), list.spool);
 }
 

@@ -8,12 +8,13 @@
 // or a pipe.
 //
 // The fields: the area's number in FBASES.DAT (from 1), its name, the path
-// (of the .DIR, or of the file that the finding is about), the record's
-// number in its .DIR (from 1), the record's file name, the finding and a
-// detail. A finding that concerns no area or no record leaves those fields
-// empty. Names and paths are their bytes as in the files, except that a
-// backslash is written \\, a tab \t, a line feed \n, a carriage return \r
-// and every other byte below 32 \xHH (two upper-case hex digits).
+// (of the .DIR, or of the file that the finding is about) as this machine
+// names it, the record's number in its .DIR (from 1), the record's file
+// name, the finding and a detail. A finding that concerns no area or no
+// record leaves those fields empty. Names and paths are their bytes as in
+// the files (the path as the host gives it), except that a backslash is
+// written \\, a tab \t, a line feed \n, a carriage return \r and every
+// other byte below 32 \xHH (two upper-case hex digits).
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,9 @@ std::string findings_list_line(const finding_line& line);
 struct findings_list {
     platform::stream* spool = nullptr;  // the scratch file; the lines so far
     bool complete = false;              // the check has come to its end: the list is written
+    // The last path given and the host's name for it: a .DIR's findings
+    // come one after another, and the host's name is looked up once.
+    std::string last_path, last_host_path;
 };
 
 // Makes the list of this process: the scratch file with the header, and the
@@ -68,7 +72,9 @@ struct findings_list {
 // open.
 findings_list& open_findings_list();
 
-// Adds the line. A failed write is kept by the scratch file's stream and
+// Adds the line, with the path as this machine names it after the drive
+// map, made absolute (platform::host_path_text); as given where the host
+// cannot name it. A failed write is kept by the scratch file's stream and
 // found by complete_findings_list.
 void list_finding(findings_list& list, const finding_line& line);
 
