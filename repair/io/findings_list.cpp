@@ -21,19 +21,6 @@ constexpr std::size_t host_path_room = 4096;
 // Of the process: the program-end action takes no argument.
 findings_list the_list;
 
-const char* finding_word(finding_kind kind) {
-    switch (kind) {
-        case finding_kind::block_outside: return "block-outside";
-        case finding_kind::block_shared: return "block-shared";
-        case finding_kind::part_record: return "part-record";
-        case finding_kind::stray_new: return "stray-new";
-        case finding_kind::linked: return "linked";
-        case finding_kind::journal: return "journal";
-        case finding_kind::record_size: return "record-size";
-    }
-    return "";
-}
-
 void append_number(std::string& text, std::int32_t number) {
     if (number > 0) text += std::to_string(number);
 }
@@ -87,6 +74,19 @@ std::string_view path_on_this_machine(findings_list& list, std::string_view path
 }
 
 }  // namespace
+
+const char* finding_word(finding_kind kind) {
+    switch (kind) {
+        case finding_kind::block_outside: return "block-outside";
+        case finding_kind::block_shared: return "block-shared";
+        case finding_kind::part_record: return "part-record";
+        case finding_kind::stray_new: return "stray-new";
+        case finding_kind::linked: return "linked";
+        case finding_kind::journal: return "journal";
+        case finding_kind::record_size: return "record-size";
+    }
+    return "";
+}
 
 const char findings_list_header[] = "area\tarea_name\tpath\trecord\tfile_name\tfinding\tdetail\n";
 

@@ -15,6 +15,12 @@
 // the files (the path as the host gives it), except that a backslash is
 // written \\, a tab \t, a line feed \n, a carriage return \r and every
 // other byte below 32 \xHH (two upper-case hex digits).
+//
+// In the JSON form the numbers are numbers, an empty field is null, and
+// names are UTF-8 from code page 437. The path is its UTF-8 where the host's
+// bytes are valid UTF-8; where they are not, it is read as code page 437,
+// and a "path_bytes" key beside it holds the bytes in hex, so that a script
+// can still open the file.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +55,9 @@ struct finding_line {
     std::string_view detail;  // written escaped, as names are
 };
 
+// The finding field's word ("block-outside").
+const char* finding_word(finding_kind kind);
+
 // The header line, with its line end.
 extern const char findings_list_header[];
 
@@ -57,6 +66,11 @@ void append_escaped(std::string& text, std::string_view bytes);
 
 // The whole line, with its line end.
 std::string findings_list_line(const finding_line& line);
+
+// The finding as one JSON object (RFC 8259) and a line end: the seven keys
+// in the text list's order, and "path_bytes" after "path" where the path is
+// not valid UTF-8.
+std::string findings_json_line(const finding_line& line);
 
 struct findings_list {
     platform::stream* spool = nullptr;  // the scratch file; the lines so far
