@@ -122,7 +122,7 @@ std::string findings_list_line(const finding_line& line) {
     return text;
 }
 
-findings_list& open_findings_list() {
+findings_list& open_findings_list(list_form form) {
     if (the_list.spool != nullptr) return the_list;
     the_list.spool = platform::open_scratch_file();
     if (the_list.spool == nullptr) {
@@ -132,8 +132,11 @@ findings_list& open_findings_list() {
                              screen::message_show, 0);
         screen::show_message(words.text, screen::message_show_and_end, exit_open_failed);
     }
+    the_list.form = form;
     the_list.complete = false;
-    platform::stream_write(findings_list_header, 1, sizeof findings_list_header - 1, the_list.spool);
+    // JSON Lines has no header: every line is an object.
+    if (form == list_form::text)
+        platform::stream_write(findings_list_header, 1, sizeof findings_list_header - 1, the_list.spool);
     // Registered after the screen's own action, so that it runs after the
     // final frame.
     platform::at_program_end(write_out_list);
@@ -143,7 +146,8 @@ findings_list& open_findings_list() {
 void list_finding(findings_list& list, const finding_line& line) {
     finding_line listed = line;
     listed.path = path_on_this_machine(list, line.path);
-    const std::string text = findings_list_line(listed);
+    const std::string text =
+        list.form == list_form::json_lines ? findings_json_line(listed) : findings_list_line(listed);
     platform::stream_write(text.data(), 1, text.size(), list.spool);
 }
 

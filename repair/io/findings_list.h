@@ -1,5 +1,6 @@
 // The check's list of findings (veltrask --check --list): one line for each
-// finding, tab-separated, after one header line. While the check runs, the
+// finding, tab-separated, after one header line; or with --list=json one
+// JSON object a line (JSON Lines), with no header. While the check runs, the
 // lines go to a scratch file outside the board, so that the list costs no
 // memory however many records it names; once the check has shown its
 // verdict, the program's end writes them to standard output, after the
@@ -11,10 +12,12 @@
 // (of the .DIR, or of the file that the finding is about) as this machine
 // names it, the record's number in its .DIR (from 1), the record's file
 // name, the finding and a detail. A finding that concerns no area or no
-// record leaves those fields empty. Names and paths are their bytes as in
-// the files (the path as the host gives it), except that a backslash is
-// written \\, a tab \t, a line feed \n, a carriage return \r and every
-// other byte below 32 \xHH (two upper-case hex digits).
+// record leaves those fields empty.
+//
+// In the text list names and paths are their bytes as in the files (the
+// path as the host gives it), except that a backslash is written \\, a tab
+// \t, a line feed \n, a carriage return \r and every other byte below 32
+// \xHH (two upper-case hex digits).
 //
 // In the JSON form the numbers are numbers, an empty field is null, and
 // names are UTF-8 from code page 437. The path is its UTF-8 where the host's
@@ -72,19 +75,27 @@ std::string findings_list_line(const finding_line& line);
 // not valid UTF-8.
 std::string findings_json_line(const finding_line& line);
 
+// Which list a listing check writes.
+enum class list_form {
+    none,
+    text,        // --list
+    json_lines,  // --list=json
+};
+
 struct findings_list {
     platform::stream* spool = nullptr;  // the scratch file; the lines so far
-    bool complete = false;              // the check has come to its end: the list is written
+    list_form form = list_form::text;
+    bool complete = false;  // the check has come to its end: the list is written
     // The last path given and the host's name for it: a .DIR's findings
     // come one after another, and the host's name is looked up once.
     std::string last_path, last_host_path;
 };
 
-// Makes the list of this process: the scratch file with the header, and the
-// program-end action that writes it out once complete. A scratch file that
-// cannot be made ends the run with exit code 5, as a file that would not
-// open.
-findings_list& open_findings_list();
+// Makes the list of this process: the scratch file with the header of the
+// text list, and the program-end action that writes it out once complete.
+// A scratch file that cannot be made ends the run with exit code 5, as a
+// file that would not open.
+findings_list& open_findings_list(list_form form);
 
 // Adds the line, with the path as this machine names it after the drive
 // map, made absolute (platform::host_path_text); as given where the host

@@ -6,7 +6,8 @@
 // board's start and after an empty .DIR; a board of two record layouts lists
 // every .DIR of each kind; the list follows the screen on a terminal, never
 // mixed with it; a list that cannot be written ends the run with 255; and
-// --list without --check is refused with the usage text, touching nothing.
+// --list without --check is refused with the usage text, touching nothing;
+// the JSON Lines form alike.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -461,18 +462,23 @@ TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
     EXPECT_EQ(terminal.substr(0, terminal.size() - list.size()).find("area\tarea_name"), std::string::npos);
 }
 
+// Both forms of the list, the text and JSON Lines, fail alike.
 TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_failed_or_refused_run_lists_nothing) {
     findings_board board = make_findings_board(temp.path() / "bbs");
     sample::sample_bbs& bbs = board.bbs;
 
-    const pty_result full = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, "/dev/full");
-    EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
-    EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
+    for (const char* list : {"--list", "--list=json"}) {
+        SCOPED_TRACE(list);
+        const pty_result full = run_listing(GetParam(), bbs, {"--check", list, "//F"}, "/dev/full");
+        EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
+        EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
+    }
 
     const fs::path out = temp.path() / "out.txt";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--list"}, std::vector<std::string>{"//F", "/LIST"},
-          std::vector<std::string>{"--undo", "-list"}}) {
+          std::vector<std::string>{"--undo", "-list"}, std::vector<std::string>{"--list=json"},
+          std::vector<std::string>{"//F", "//List=JSON"}}) {
         SCOPED_TRACE(arguments.back());
         const pty_result refused = run_listing(GetParam(), bbs, arguments, out);
         EXPECT_TRUE(refused.exited && refused.exit_code == 255) << refused.describe();
@@ -485,9 +491,12 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_fail
     const std::string missing = bbs.areas[board.hard_area].dir_file;
     fs::remove(bbs.path_of(missing));
     bbs.files.erase(missing);
-    const pty_result failed = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, out);
-    EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
-    EXPECT_EQ(text_of(out), "");
+    for (const char* list : {"--list", "--list=json"}) {
+        SCOPED_TRACE(list);
+        const pty_result failed = run_listing(GetParam(), bbs, {"--check", list, "//F"}, out);
+        EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
+        EXPECT_EQ(text_of(out), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, findings_list_run, ::testing::ValuesIn(veltrask_builds),
