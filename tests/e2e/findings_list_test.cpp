@@ -7,7 +7,8 @@
 // every .DIR of each kind; the list follows the screen on a terminal, never
 // mixed with it; a list that cannot be written ends the run with 255; and
 // --list without --check is refused with the usage text, touching nothing;
-// the JSON Lines form alike.
+// the JSON Lines form alike. The README's Python recipe and the JSON Lines
+// read back every field as the board holds it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -323,6 +324,118 @@ TEST_P(findings_list_run, names_every_finding_by_area_dir_record_and_file_field_
     expect_rows(parse_list(listed), escaped(wanted));
     // The screen went to the terminal only.
     EXPECT_THAT(result.terminal, Not(HasSubstr("record-size")));
+}
+
+// Debian's python3, which scripts/ensure-packages installs for the tests.
+constexpr char python3[] = "/usr/bin/python3";
+
+// Reads both lists of the findings board back with python3: the text list
+// through the README's recipe (doc/read_findings.py), the JSON Lines with
+// the json module. A line for each finding, its fields' bytes in hex:
+// "text" and the seven fields as the recipe gives them, encoded back to
+// code page 437; "json", the object's keys in order, and the seven fields
+// (null as empty, names encoded back to code page 437, the path's UTF-8 or
+// else its path_bytes). A field that breaks a rule of the JSON form fails
+// the script.
+constexpr char read_back_script[] = R"py(
+import json
+import sys
+
+sys.path.insert(0, sys.argv[1])
+from read_findings import read_findings
+
+FIELDS = ('area', 'area_name', 'path', 'record', 'file_name', 'finding', 'detail')
+
+
+def json_field(finding, key):
+    value = finding[key]
+    assert value != '', key + ': an empty field is null'
+    if value is None:
+        return ''
+    if key in ('area', 'record'):
+        assert type(value) is int, key + ': a number'
+        return str(value).encode().hex()
+    if key == 'path' and 'path_bytes' in finding:
+        assert value.encode('cp437').hex() == finding['path_bytes'], 'path: code page 437 of its bytes'
+        return finding['path_bytes']
+    return value.encode('utf-8' if key == 'path' else 'cp437').hex()
+
+
+for finding in read_findings(sys.argv[2]):
+    print('text', *(finding[key].encode('cp437').hex() for key in FIELDS), sep='\t')
+with open(sys.argv[3], encoding='utf-8') as listed:
+    for line in listed:
+        finding = json.loads(line)
+        print('json', ','.join(finding), *(json_field(finding, key) for key in FIELDS), sep='\t')
+)py";
+
+pty_result run_python(const std::vector<std::string>& arguments) {
+    pty_options options;
+    options.program = python3;
+    options.arguments = {"-B", "-c", read_back_script};  // -B: no bytecode left beside the recipe
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = base_environment();
+    options.stdout_route = output_route::pipe;
+    options.stderr_route = output_route::pipe;
+    return pty_run(options);
+}
+
+std::string unhexed(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The README's Python recipe, which it quotes as doc/read_findings.py
+// stands, reads every field of the text list back as the board holds it,
+// byte for byte: quotes, tabs, line ends, backslashes and code page 437
+// bytes. The JSON Lines form gives the same findings, with the seven keys in
+// order, and path_bytes beside each path that is not UTF-8 (a .DIR named
+// with 0x9A).
+TEST_P(findings_list_run, the_readmes_python_recipe_and_the_json_lines_read_back_every_field_as_the_board_holds_it) {
+    const fs::path source = VELTRASK_SOURCE_DIR;
+    const std::string recipe = text_of(source / "doc/read_findings.py");
+    ASSERT_FALSE(recipe.empty());
+    EXPECT_THAT(text_of(source / "README.md"), HasSubstr("```python\n" + recipe + "```\n"));
+    const findings_board board = make_findings_board(temp.path() / "bbs");
+    const fs::path text_list = temp.path() / "findings.txt";
+    const fs::path json_list = temp.path() / "findings.jsonl";
+    const pty_result text_run = run_listing(GetParam(), board.bbs, {"--check", "--list", "//F"}, text_list);
+    const pty_result json_run = run_listing(GetParam(), board.bbs, {"--check", "--List=JSON", "//F"}, json_list);
+    ASSERT_TRUE(text_run.exited && text_run.exit_code == 1) << text_run.describe();
+    ASSERT_TRUE(json_run.exited && json_run.exit_code == 1) << json_run.describe();
+
+    const pty_result read = run_python({(source / "doc").string(), text_list.string(), json_list.string()});
+
+    ASSERT_TRUE(read.exited && read.exit_code == 0) << read.describe() << "\n" << read.stderr_bytes;
+    std::vector<list_row> text_rows = {field_names}, json_rows = {field_names};
+    std::size_t with_path_bytes = 0;
+    for (const list_row& printed : parse_list(read.stdout_bytes)) {
+        ASSERT_GE(printed.size(), 2u);
+        const bool json = printed[0] == "json";
+        list_row row;
+        for (std::size_t f = json ? 2 : 1; f < printed.size(); ++f) row.push_back(unhexed(printed[f]));
+        if (json) {
+            // This board's only paths with bytes of 0x80 and above hold 0x9A, which is not UTF-8.
+            const bool utf8 = std::none_of(row[2].begin(), row[2].end(), [](char c) { return c & 0x80; });
+            with_path_bytes += utf8 ? 0 : 1;
+            EXPECT_EQ(printed[1], utf8 ? "area,area_name,path,record,file_name,finding,detail"
+                                       : "area,area_name,path,path_bytes,record,file_name,finding,detail")
+                << row[2];
+        }
+        (json ? json_rows : text_rows).push_back(row);
+    }
+    const std::vector<list_row> wanted = findings_board_rows(board);
+    {
+        SCOPED_TRACE("the text list through the recipe");
+        expect_rows(text_rows, wanted);
+    }
+    {
+        SCOPED_TRACE("the JSON Lines");
+        expect_rows(json_rows, wanted);
+    }
+    EXPECT_GT(with_path_bytes, 0u);
 }
 
 // A record of a hand-made .DIR: its file name and the block it points to.
