@@ -14,21 +14,12 @@ namespace {
 // Pieces in which the scratch file is copied to standard output.
 constexpr std::size_t copy_piece_size = 16 * 1024;
 
+// Room for a path as the host names it, which a drive map may make longer
+// than any path of the board.
+constexpr std::size_t host_path_room = 4096;
+
 // Of the process: the program-end action takes no argument.
 findings_list the_list;
-
-const char* finding_word(finding_kind kind) {
-    switch (kind) {
-        case finding_kind::block_outside: return "block-outside";
-        case finding_kind::block_shared: return "block-shared";
-        case finding_kind::part_record: return "part-record";
-        case finding_kind::stray_new: return "stray-new";
-        case finding_kind::linked: return "linked";
-        case finding_kind::journal: return "journal";
-        case finding_kind::record_size: return "record-size";
-    }
-    return "";
-}
 
 void append_number(std::string& text, std::int32_t number) {
     if (number > 0) text += std::to_string(number);
@@ -68,7 +59,34 @@ void write_out_list() {
     platform::stream_close(spool);
 }
 
+// The host's name for `path`, after the drive map; `path` itself where the
+// host cannot name it (a drive with no folder mapped, no room).
+std::string_view path_on_this_machine(findings_list& list, std::string_view path) {
+    if (path.empty()) return path;
+    if (path != list.last_path) {
+        const std::string given(path);
+        char host[host_path_room];
+        list.last_path = given;
+        list.last_host_path =
+            platform::host_path_text(given.c_str(), host, sizeof host) == 0 ? std::string(host) : given;
+    }
+    return list.last_host_path;
+}
+
 }  // namespace
+
+const char* finding_word(finding_kind kind) {
+    switch (kind) {
+        case finding_kind::block_outside: return "block-outside";
+        case finding_kind::block_shared: return "block-shared";
+        case finding_kind::part_record: return "part-record";
+        case finding_kind::stray_new: return "stray-new";
+        case finding_kind::linked: return "linked";
+        case finding_kind::journal: return "journal";
+        case finding_kind::record_size: return "record-size";
+    }
+    return "";
+}
 
 const char findings_list_header[] = "area\tarea_name\tpath\trecord\tfile_name\tfinding\tdetail\n";
 
@@ -104,7 +122,7 @@ std::string findings_list_line(const finding_line& line) {
     return text;
 }
 
-findings_list& open_findings_list() {
+findings_list& open_findings_list(list_form form) {
     if (the_list.spool != nullptr) return the_list;
     the_list.spool = platform::open_scratch_file();
     if (the_list.spool == nullptr) {
@@ -114,8 +132,11 @@ findings_list& open_findings_list() {
                              screen::message_show, 0);
         screen::show_message(words.text, screen::message_show_and_end, exit_open_failed);
     }
+    the_list.form = form;
     the_list.complete = false;
-    platform::stream_write(findings_list_header, 1, sizeof findings_list_header - 1, the_list.spool);
+    // JSON Lines has no header: every line is an object.
+    if (form == list_form::text)
+        platform::stream_write(findings_list_header, 1, sizeof findings_list_header - 1, the_list.spool);
     // Registered after the screen's own action, so that it runs after the
     // final frame.
     platform::at_program_end(write_out_list);
@@ -123,7 +144,10 @@ findings_list& open_findings_list() {
 }
 
 void list_finding(findings_list& list, const finding_line& line) {
-    const std::string text = findings_list_line(line);
+    finding_line listed = line;
+    listed.path = path_on_this_machine(list, line.path);
+    const std::string text =
+        list.form == list_form::json_lines ? findings_json_line(listed) : findings_list_line(listed);
     platform::stream_write(text.data(), 1, text.size(), list.spool);
 }
 

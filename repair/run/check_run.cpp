@@ -77,9 +77,9 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
 
 }  // namespace
 
-void run_check(run_state& run, bool listing) {
+void run_check(run_state& run, list_form listing) {
     check_findings findings;
-    if (listing) findings.list = &open_findings_list();
+    if (listing != list_form::none) findings.list = &open_findings_list(listing);
     choose_record_layout(run, findings.list);
     findings.journal_left = interrupted_swap_exists(run.data_dir);
     // A run now would finish the journal's swap.

@@ -14,6 +14,7 @@ constexpr const char usage_text[] =
     "\n"
     "Usage: veltrask [--check | --undo] [//F]\n"
     "       veltrask --check --list [//F] > findings.txt\n"
+    "       veltrask --check --list=json [//F] > findings.jsonl\n"
     "       veltrask --help | --version\n"
     "\n"
     "Run it, with the BBS off line, in the directory that holds RENEGADE.EXE\n"
@@ -40,6 +41,8 @@ constexpr const char usage_text[] =
     "  --list, -list,        with the check: after its screen, one line for each\n"
     "  /list, //list         finding on standard output, tab-separated: area,\n"
     "                        area name, path, record, file name, finding, detail\n"
+    "  --list=json,          with the check: the list as JSON Lines, one object a\n"
+    "  -list=json, ...       finding with those keys, names in UTF-8\n"
     "  --undo, -undo,        put the board back as it was before the last repair:\n"
     "  /undo, //undo         EXTENDED.DAT and each .DIR swapped with its backup\n"
     "                        (extended.old, the .OLD beside it), only while the\n"
@@ -93,12 +96,16 @@ bool is_undo_argument(const char* argument) { return is_form_of(argument, "undo"
 
 bool is_list_argument(const char* argument) { return is_form_of(argument, "list"); }
 
+bool is_json_list_argument(const char* argument) { return is_form_of(argument, "list=json"); }
+
 // The check, list and undo arguments may stand before the force argument,
 // in any order.
 bool is_force_position(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (is_force_argument(argv[i])) return true;
-        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i]) && !is_undo_argument(argv[i])) return false;
+        if (!is_check_argument(argv[i]) && !is_list_argument(argv[i]) && !is_json_list_argument(argv[i]) &&
+            !is_undo_argument(argv[i]))
+            return false;
     }
     return false;
 }
@@ -112,7 +119,8 @@ bool is_version_argument(const char* argument) { return std::strcmp(argument, "-
 
 bool is_known_argument(const char* argument) {
     return is_help_argument(argument) || is_version_argument(argument) || is_check_argument(argument) ||
-           is_list_argument(argument) || is_undo_argument(argument) || is_force_argument(argument);
+           is_list_argument(argument) || is_json_list_argument(argument) || is_undo_argument(argument) ||
+           is_force_argument(argument);
 }
 
 // An argument written as an option. One that the program does not know is
@@ -124,7 +132,7 @@ bool has_option_prefix(const char* argument) { return argument[0] == '-' || argu
 // "--undo"), or nullptr. Such a word is refused too: ignored, "undo" would
 // repair and so replace the backups that the undo needs.
 const char* option_named_by(const char* argument) {
-    for (const char* option : {"--check", "--list", "--undo", "--force", "--help", "--version"})
+    for (const char* option : {"--check", "--list", "--list=json", "--undo", "--force", "--help", "--version"})
         if (strcasecmp(argument, option + 2) == 0) return option;
     return nullptr;
 }
@@ -146,6 +154,7 @@ command_line parse_command_line(int argc, char** argv) {
         if (is_version_argument(argument)) result.version = true;
         if (is_check_argument(argument)) result.check = true;
         if (is_list_argument(argument)) result.list = true;
+        if (is_json_list_argument(argument)) result.list = result.json_list = true;
         if (is_undo_argument(argument)) result.undo = true;
         if (result.unknown_argument != nullptr) continue;
         result.meant_option = option_named_by(argument);

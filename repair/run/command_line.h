@@ -12,6 +12,7 @@ struct command_line {
     bool force;    // run on an unknown Renegade version
     bool check;    // read and report only, write nothing
     bool list;     // with the check: the list of its findings on standard output
+    bool json_list;  // the list as JSON Lines, one object a finding (--list=json)
     bool undo;     // put the board back as it was before the last repair
     bool help;     // print the usage text and end
     bool version;  // print the version line and end
@@ -25,12 +26,13 @@ struct command_line {
 // "--help", "-h" or "/?" anywhere asks for help, "--version" anywhere for the
 // version; help wins over version. "--check", "-check", "/check" or
 // "//check" (any letter case) anywhere asks for the check, the same four
-// forms of "list" for the list and of "undo" for the undo; the check wins
+// forms of "list" for the list, of "list=json" for the list as JSON Lines
+// (which wins over the text list) and of "undo" for the undo; the check wins
 // over the undo, as it writes nothing. The force argument
 // (is_force_argument) counts as the first argument that is not a check,
 // list or undo argument. Any other argument that begins with "-" or "/"
-// (a lone "-" or "/" too), and the bare names check, list, undo, force, help
-// and version in any letter case, are unknown; other words, and the empty
+// (a lone "-" or "/" too), and the bare names check, list, list=json, undo,
+// force, help and version in any letter case, are unknown; other words, and the empty
 // argument, are ignored.
 command_line parse_command_line(int argc, char** argv);
 

@@ -53,6 +53,12 @@ void note_run_start(const command_line& arguments) {
     close_record_as(arguments.check ? run_kind::check : arguments.undo ? run_kind::undo : run_kind::repair);
 }
 
+// Which list of findings the check writes, if any.
+list_form list_form_of(const command_line& arguments) {
+    if (!arguments.list) return list_form::none;
+    return arguments.json_list ? list_form::json_lines : list_form::text;
+}
+
 void show_banner() {
     char version[version_text_size];
     format_version(version, screen::build_letter());
@@ -167,7 +173,7 @@ void run(const command_line& arguments) {
     read_data_dir(state);
     name_board_in_record(state.data_dir);
     lock_board(state.data_dir, !arguments.check);
-    if (arguments.check) run_check(state, arguments.list);
+    if (arguments.check) run_check(state, list_form_of(arguments));
     if (interrupted_swap_exists(state.data_dir)) {
         close_record_as(run_kind::finishing);
         finish_interrupted_swap(state.data_dir);

@@ -98,6 +98,8 @@ TEST_P(command_line, unknown_options_are_refused_with_the_usage_and_touch_nothin
         {{"undo"}, 255, "Unknown argument: undo (did you mean --undo?)"},
         {{"Check"}, 255, "Unknown argument: Check (did you mean --check?)"},
         {{"--check", "LIST"}, 255, "Unknown argument: LIST (did you mean --list?)"},
+        {{"--check", "LIST=json"}, 255, "Unknown argument: LIST=json (did you mean --list=json?)"},
+        {{"--check", "--list=csv"}, 255, "Unknown argument: --list=csv"},
         {{"NODE1", "force"}, 255, "Unknown argument: force (did you mean --force?)"},
         {{"help"}, 255, "Unknown argument: help (did you mean --help?)"},
         {{"Version", "--bogus"}, 255, "Unknown argument: Version (did you mean --version?)"},

@@ -1,11 +1,14 @@
 // The check's list of findings, in both builds: on a board with each kind of
-// finding, and names holding tabs, line ends, control bytes and
-// backslashes, every line is compared field by field with a list made here
-// from the board's bytes; a shared block names its first holder at the
+// finding, names holding tabs, line ends, control bytes, backslashes, quotes
+// and code page 437 bytes, and DOS paths on a mapped drive, every line is
+// compared field by field with a list made here from the board's bytes and
+// the paths of its files on this machine; a shared block names its first holder at the
 // board's start and after an empty .DIR; a board of two record layouts lists
 // every .DIR of each kind; the list follows the screen on a terminal, never
 // mixed with it; a list that cannot be written ends the run with 255; and
-// --list without --check is refused with the usage text, touching nothing.
+// --list without --check is refused with the usage text, touching nothing;
+// the JSON Lines form alike. The README's Python recipe and the JSON Lines
+// read back every field as the board holds it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,7 +94,25 @@ void set_counted(std::uint8_t* field, std::size_t width, const std::string& text
     std::memcpy(field + 1, text.data(), text.size());
 }
 
-// Each area's fields of a line: its number, name and the .DIR's path.
+// The rows as the text list writes them.
+std::vector<list_row> escaped(std::vector<list_row> rows) {
+    for (list_row& row : rows)
+        for (std::string& field : row) field = escaped(field);
+    return rows;
+}
+
+// A file of the tree as this machine names it: the path a run opens after
+// the drive map, which the list gives.
+std::string host_path(const sample::sample_bbs& bbs, const std::string& relative) {
+    return bbs.path_of(relative).string();
+}
+
+std::string area_file(const sample::sample_area& area, const char* extension) {
+    return area.folder + "/" + area.dir_name + extension;
+}
+
+// Each area's fields of a line, as the board holds them: its number, name
+// and the .DIR's path.
 struct area_fields {
     std::string number, name, dir_path;
 };
@@ -99,8 +120,8 @@ struct area_fields {
 area_fields fields_of(const sample::sample_bbs& bbs, std::size_t index) {
     const bytes& fbases = bbs.bytes_of(bbs.fbases_file);
     const std::uint8_t* record = fbases.data() + index * sample::area_record_size;
-    return {std::to_string(index + 1), escaped(counted(record + sample::area_name_offset, sample::area_name_width)),
-            escaped(area_path(bbs, bbs.areas[index], ".DIR"))};
+    return {std::to_string(index + 1), counted(record + sample::area_name_offset, sample::area_name_width),
+            host_path(bbs, area_file(bbs.areas[index], ".DIR"))};
 }
 
 // The record size a forced check reads each .DIR as: every non-empty .DIR
@@ -128,7 +149,7 @@ std::vector<list_row> scan_rows(const sample::sample_bbs& bbs, const std::vector
     for (std::size_t a = 0; a < bbs.areas.size(); ++a) {
         const area_fields area = fields_of(bbs, a);
         if (std::find(stray_new_areas.begin(), stray_new_areas.end(), a) != stray_new_areas.end())
-            rows.push_back({area.number, area.name, escaped(area_path(bbs, bbs.areas[a], ".NEW")), "", "",
+            rows.push_back({area.number, area.name, host_path(bbs, area_file(bbs.areas[a], ".NEW")), "", "",
                             "stray-new", ""});
         const bytes& dir = bbs.bytes_of(bbs.areas[a].dir_file);
         const std::size_t records = dir.size() / layout.record_size;
@@ -136,7 +157,7 @@ std::vector<list_row> scan_rows(const sample::sample_bbs& bbs, const std::vector
             const std::uint8_t* record = dir.data() + r * layout.record_size;
             const std::int32_t index = sample::read_le32(record + layout.desc_index_offset);
             const std::string number = std::to_string(r + 1);
-            const std::string name = escaped(counted(record, sample::file_name_width));
+            const std::string name = counted(record, sample::file_name_width);
             if (index == sample::no_description) continue;
             if (index < 0 || std::int64_t{index} * block >= extended_length) {
                 rows.push_back({area.number, area.name, area.dir_path, number, name, "block-outside",
@@ -160,11 +181,13 @@ std::size_t filled_area(const sample::sample_bbs& bbs, std::size_t from) {
 }
 
 // A board of 148-byte records (a forced check reads their size) with every
-// kind of finding, and names that the list must escape.
+// kind of finding, and names that the list must escape or that hold code
+// page 437 bytes. Its paths are DOS paths on drive C:, which
+// VELTRASK_DRIVE_C maps to the tree's root (run_listing).
 struct findings_board {
     sample::sample_bbs bbs;
     std::size_t named_area = 0;    // its name and its first record's file name hold tabs and control bytes
-    std::size_t renamed_area = 0;  // its .DIR's name holds a tab and an escape byte
+    std::size_t renamed_area = 0;  // its .DIR's name holds a tab, an escape byte and 0x9A (not UTF-8)
     std::size_t symbolic_area = 0;
     std::size_t hard_area = 0;
 };
@@ -181,38 +204,49 @@ findings_board make_findings_board(const fs::path& root) {
     options.seed = 2020;
     options.layout = sample::layout_148;
     options.exe_size = unknown_exe_size;
+    options.data_folder = "RG/DATA";
+    options.area_folder = "RG/AREAS";
+    options.data_dir_string = "C:\\RG\\DATA\\";
+    options.area_dir_prefix = "C:\\RG\\AREAS\\";
     findings_board board{make_sample(root, options)};
     sample::sample_bbs& bbs = board.bbs;
     board.named_area = filled_area(bbs, 0);
     board.renamed_area = filled_area(bbs, board.named_area + 1);
     board.symbolic_area = filled_area(bbs, board.renamed_area + 1);
     board.hard_area = filled_area(bbs, board.symbolic_area + 1);
+    const std::size_t size = sample::layout_148.record_size;
+    const std::size_t index_at = sample::layout_148.desc_index_offset;
 
     bytes fbases = bbs.bytes_of(bbs.fbases_file);
     std::uint8_t* named = fbases.data() + board.named_area * sample::area_record_size;
     set_counted(named + sample::area_name_offset, sample::area_name_width, "Up\tloads\x01\r\n\\new\x1f");
     bytes dir = bbs.bytes_of(bbs.areas[board.named_area].dir_file);
     set_counted(dir.data(), sample::file_name_width, "TAB\tCR\rLF\n\x02\\X.ZIP");
-    const std::size_t size = sample::layout_148.record_size;
-    const std::size_t index_at = sample::layout_148.desc_index_offset;
     sample::write_le32(dir.data() + index_at, 0x7FFFFFF0);  // outside EXTENDED.DAT, so that the name is listed
     // Its second record shares the block of the last record of a later area.
     const bytes& later = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
     const std::size_t last = (later.size() / size - 1) * size;
     std::memcpy(dir.data() + size + index_at, later.data() + last + index_at, 4);
+    // Its third, also listed, has quotes in its name.
+    set_counted(dir.data() + 2 * size, sample::file_name_width, "\"Q\".ZIP");
+    sample::write_le32(dir.data() + 2 * size + index_at, 0x7FFFFFF1);
     put_file(bbs, bbs.areas[board.named_area].dir_file, dir);
 
     sample::sample_area& renamed = bbs.areas[board.renamed_area];
-    const std::string new_name("T\tAB\x1b", 5);
+    const std::string new_name("T\tAB\x1b\x9a", 6);
     std::uint8_t* renamed_record = fbases.data() + board.renamed_area * sample::area_record_size;
     set_counted(renamed_record + sample::dir_name_offset, sample::dir_name_width, new_name);
+    set_counted(renamed_record + sample::area_name_offset, sample::area_name_width, "\x9a" "ber \xe1\xb0\xdb\x7f\xff");
     put_file(bbs, bbs.fbases_file, fbases);
-    const bytes renamed_dir = bbs.bytes_of(renamed.dir_file);
+    bytes renamed_dir = bbs.bytes_of(renamed.dir_file);
+    // Its first record, listed as outside EXTENDED.DAT, is named in code page 437.
+    set_counted(renamed_dir.data(), sample::file_name_width, "\x80\x9a\xe1\xfd\xff.ZIP");
+    sample::write_le32(renamed_dir.data() + index_at, -7);
     fs::remove(bbs.path_of(renamed.dir_file));
     bbs.files.erase(renamed.dir_file);
     renamed.dir_name = new_name;
-    renamed.dir_file = renamed.folder + "/" + new_name + ".DIR";
-    renamed.old_file = renamed.folder + "/" + new_name + ".OLD";
+    renamed.dir_file = area_file(renamed, ".DIR");
+    renamed.old_file = area_file(renamed, ".OLD");
     put_file(bbs, renamed.dir_file, renamed_dir);
 
     const sample::sample_area& symbolic = bbs.areas[board.symbolic_area];
@@ -223,19 +257,41 @@ findings_board make_findings_board(const fs::path& root) {
     fs::create_hard_link(bbs.path_of(bbs.areas[board.hard_area].dir_file), bbs.path_of("SPARE.LNK"));
     bbs.files["SPARE.LNK"] = bbs.bytes_of(bbs.areas[board.hard_area].dir_file);
 
-    put_file(bbs, renamed.folder + "/" + new_name + ".NEW", bytes(30, 0x4E));
+    put_file(bbs, area_file(renamed, ".NEW"), bytes(30, 0x4E));
     put_file(bbs, bbs.data_folder + "/veltrask.jnl", bytes(64, 0x4A));
     return board;
 }
 
+// The board's drive C: is the tree's root.
+veltrask_request listing_request(const sample::sample_bbs& bbs, std::vector<std::string> arguments) {
+    return run_in(bbs.root)
+        .path(repair_host_path)
+        .environment("VELTRASK_DRIVE_C=" + bbs.root.string())
+        .arguments(std::move(arguments));
+}
+
 pty_result run_listing(const veltrask_build& build, const sample::sample_bbs& bbs, std::vector<std::string> arguments,
                        const fs::path& out) {
-    return run_veltrask(build, run_in(bbs.root).path(repair_host_path).arguments(std::move(arguments)).stdout_to(out));
+    return run_veltrask(build, listing_request(bbs, std::move(arguments)).stdout_to(out));
 }
 
 std::string text_of(const fs::path& file) {
     const bytes content = read_bytes(file);
     return std::string(content.begin(), content.end());
+}
+
+// Every line of the findings board's list, as the board holds its names and
+// as this machine names its files.
+std::vector<list_row> findings_board_rows(const findings_board& board) {
+    const sample::sample_bbs& bbs = board.bbs;
+    std::vector<list_row> wanted = record_size_rows(bbs, bbs.areas.size());
+    wanted.push_back({"", "", host_path(bbs, bbs.data_folder + "/veltrask.jnl"), "", "", "journal", ""});
+    for (const list_row& row : scan_rows(bbs, {board.renamed_area})) wanted.push_back(row);
+    const area_fields symbolic = fields_of(bbs, board.symbolic_area);
+    const area_fields hard = fields_of(bbs, board.hard_area);
+    wanted.push_back({symbolic.number, symbolic.name, symbolic.dir_path, "", "", "linked", "symbolic"});
+    wanted.push_back({hard.number, hard.name, hard.dir_path, "", "", "linked", "hard, 2 names"});
+    return wanted;
 }
 
 class findings_list_run : public ::testing::TestWithParam<veltrask_build> {
@@ -253,26 +309,133 @@ TEST_P(findings_list_run, names_every_finding_by_area_dir_record_and_file_field_
     const auto screen = screen_after(result);
     EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe() << "\n" << screen_dump(*screen);
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
-    std::vector<list_row> wanted = record_size_rows(bbs, bbs.areas.size());
-    wanted.push_back({"", "", escaped(bbs.data_dir_string + "veltrask.jnl"), "", "", "journal", ""});
-    for (const list_row& row : scan_rows(bbs, {board.renamed_area})) wanted.push_back(row);
-    const area_fields symbolic = fields_of(bbs, board.symbolic_area);
-    const area_fields hard = fields_of(bbs, board.hard_area);
-    wanted.push_back({symbolic.number, symbolic.name, symbolic.dir_path, "", "", "linked", "symbolic"});
-    wanted.push_back({hard.number, hard.name, hard.dir_path, "", "", "linked", "hard, 2 names"});
+    const std::vector<list_row> wanted = findings_board_rows(board);
     // The fixture holds what the test means it to.
     for (const char* kind : {"block-outside", "block-shared", "part-record"})
         EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [&](const list_row& row) { return row[5] == kind; }))
             << kind;
-    const area_fields named = fields_of(bbs, board.named_area);
-    EXPECT_EQ(named.name, "Up\\tloads\\x01\\r\\n\\\\new\\x1F");
+    EXPECT_EQ(escaped(fields_of(bbs, board.named_area).name), "Up\\tloads\\x01\\r\\n\\\\new\\x1F");
     const std::string listed = text_of(out);
     EXPECT_THAT(listed, HasSubstr("\tTAB\\tCR\\rLF\\n\\x02\\\\X.ZIP\t"));
-    EXPECT_THAT(listed, HasSubstr("T\\tAB\\x1B.DIR\t"));
+    EXPECT_THAT(listed, HasSubstr("\t\"Q\".ZIP\t"));
+    // The path after the drive map, its bytes as the folder holds them.
+    EXPECT_THAT(listed, HasSubstr("\t" + bbs.root.string() + "/RG/DATA/T\\tAB\\x1B\x9a.DIR\t"));
 
-    expect_rows(parse_list(listed), wanted);
+    expect_rows(parse_list(listed), escaped(wanted));
     // The screen went to the terminal only.
     EXPECT_THAT(result.terminal, Not(HasSubstr("record-size")));
+}
+
+// Debian's python3, which scripts/ensure-packages installs for the tests.
+constexpr char python3[] = "/usr/bin/python3";
+
+// Reads both lists of the findings board back with python3: the text list
+// through the README's recipe (doc/read_findings.py), the JSON Lines with
+// the json module. A line for each finding, its fields' bytes in hex:
+// "text" and the seven fields as the recipe gives them, encoded back to
+// code page 437; "json", the object's keys in order, and the seven fields
+// (null as empty, names encoded back to code page 437, the path's UTF-8 or
+// else its path_bytes). A field that breaks a rule of the JSON form fails
+// the script.
+constexpr char read_back_script[] = R"py(
+import json
+import sys
+
+sys.path.insert(0, sys.argv[1])
+from read_findings import read_findings
+
+FIELDS = ('area', 'area_name', 'path', 'record', 'file_name', 'finding', 'detail')
+
+
+def json_field(finding, key):
+    value = finding[key]
+    assert value != '', key + ': an empty field is null'
+    if value is None:
+        return ''
+    if key in ('area', 'record'):
+        assert type(value) is int, key + ': a number'
+        return str(value).encode().hex()
+    if key == 'path' and 'path_bytes' in finding:
+        assert value.encode('cp437').hex() == finding['path_bytes'], 'path: code page 437 of its bytes'
+        return finding['path_bytes']
+    return value.encode('utf-8' if key == 'path' else 'cp437').hex()
+
+
+for finding in read_findings(sys.argv[2]):
+    print('text', *(finding[key].encode('cp437').hex() for key in FIELDS), sep='\t')
+with open(sys.argv[3], encoding='utf-8') as listed:
+    for line in listed:
+        finding = json.loads(line)
+        print('json', ','.join(finding), *(json_field(finding, key) for key in FIELDS), sep='\t')
+)py";
+
+pty_result run_python(const std::vector<std::string>& arguments) {
+    pty_options options;
+    options.program = python3;
+    options.arguments = {"-B", "-c", read_back_script};  // -B: no bytecode left beside the recipe
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.environment = base_environment();
+    options.stdout_route = output_route::pipe;
+    options.stderr_route = output_route::pipe;
+    return pty_run(options);
+}
+
+std::string unhexed(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The README's Python recipe, which it quotes as doc/read_findings.py
+// stands, reads every field of the text list back as the board holds it,
+// byte for byte: quotes, tabs, line ends, backslashes and code page 437
+// bytes. The JSON Lines form gives the same findings, with the seven keys in
+// order, and path_bytes beside each path that is not UTF-8 (a .DIR named
+// with 0x9A).
+TEST_P(findings_list_run, the_readmes_python_recipe_and_the_json_lines_read_back_every_field_as_the_board_holds_it) {
+    const fs::path source = VELTRASK_SOURCE_DIR;
+    const std::string recipe = text_of(source / "doc/read_findings.py");
+    ASSERT_FALSE(recipe.empty());
+    EXPECT_THAT(text_of(source / "README.md"), HasSubstr("```python\n" + recipe + "```\n"));
+    const findings_board board = make_findings_board(temp.path() / "bbs");
+    const fs::path text_list = temp.path() / "findings.txt";
+    const fs::path json_list = temp.path() / "findings.jsonl";
+    const pty_result text_run = run_listing(GetParam(), board.bbs, {"--check", "--list", "//F"}, text_list);
+    const pty_result json_run = run_listing(GetParam(), board.bbs, {"--check", "--List=JSON", "//F"}, json_list);
+    ASSERT_TRUE(text_run.exited && text_run.exit_code == 1) << text_run.describe();
+    ASSERT_TRUE(json_run.exited && json_run.exit_code == 1) << json_run.describe();
+
+    const pty_result read = run_python({(source / "doc").string(), text_list.string(), json_list.string()});
+
+    ASSERT_TRUE(read.exited && read.exit_code == 0) << read.describe() << "\n" << read.stderr_bytes;
+    std::vector<list_row> text_rows = {field_names}, json_rows = {field_names};
+    std::size_t with_path_bytes = 0;
+    for (const list_row& printed : parse_list(read.stdout_bytes)) {
+        ASSERT_GE(printed.size(), 2u);
+        const bool json = printed[0] == "json";
+        list_row row;
+        for (std::size_t f = json ? 2 : 1; f < printed.size(); ++f) row.push_back(unhexed(printed[f]));
+        if (json) {
+            // This board's only paths with bytes of 0x80 and above hold 0x9A, which is not UTF-8.
+            const bool utf8 = std::none_of(row[2].begin(), row[2].end(), [](char c) { return c & 0x80; });
+            with_path_bytes += utf8 ? 0 : 1;
+            EXPECT_EQ(printed[1], utf8 ? "area,area_name,path,record,file_name,finding,detail"
+                                       : "area,area_name,path,path_bytes,record,file_name,finding,detail")
+                << row[2];
+        }
+        (json ? json_rows : text_rows).push_back(row);
+    }
+    const std::vector<list_row> wanted = findings_board_rows(board);
+    {
+        SCOPED_TRACE("the text list through the recipe");
+        expect_rows(text_rows, wanted);
+    }
+    {
+        SCOPED_TRACE("the JSON Lines");
+        expect_rows(json_rows, wanted);
+    }
+    EXPECT_GT(with_path_bytes, 0u);
 }
 
 // A record of a hand-made .DIR: its file name and the block it points to.
@@ -340,7 +503,7 @@ TEST_P(findings_list_run, a_shared_block_names_its_first_holder_after_an_empty_d
             const area_fields area = fields_of(bbs, std::stoul(shared[0]) - 1);
             wanted.push_back({area.number, area.name, area.dir_path, shared[1], shared[2], "block-shared", shared[3]});
         }
-        expect_rows(parse_list(text_of(out)), wanted);
+        expect_rows(parse_list(text_of(out)), escaped(wanted));
     }
 }
 
@@ -364,7 +527,7 @@ TEST_P(findings_list_run, a_board_of_both_layouts_lists_every_dir_of_each_kind) 
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
     std::vector<list_row> wanted = record_size_rows(bbs, board.renamed_area);
     wanted[board.hard_area][6] = "146";
-    expect_rows(parse_list(text_of(out)), wanted);
+    expect_rows(parse_list(text_of(out)), escaped(wanted));
 }
 
 // A known version reads 146-byte records; a .DIR that reads as 148 bytes is
@@ -390,7 +553,7 @@ TEST_P(findings_list_run, a_known_version_lists_each_dir_that_reads_as_148_bytes
     for (const list_row& row : record_size_rows(bbs, bbs.areas.size()))
         if (row[6] == "148") wanted.push_back(row);
     ASSERT_FALSE(wanted.empty());
-    EXPECT_EQ(sizes, wanted);
+    EXPECT_EQ(sizes, escaped(wanted));
 }
 
 // On the terminal the list comes after the final frame, the same bytes as
@@ -401,8 +564,7 @@ TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
     const pty_result to_file = run_listing(GetParam(), board.bbs, {"--check", "--list", "//F"}, out);
     ASSERT_TRUE(to_file.exited && to_file.exit_code == 1) << to_file.describe();
 
-    const pty_result on_terminal = run_veltrask(
-        GetParam(), run_in(board.bbs.root).path(repair_host_path).arguments({"--check", "--list", "//F"}));
+    const pty_result on_terminal = run_veltrask(GetParam(), listing_request(board.bbs, {"--check", "--list", "//F"}));
 
     EXPECT_TRUE(on_terminal.exited && on_terminal.exit_code == 1) << on_terminal.describe();
     std::string list;
@@ -413,18 +575,23 @@ TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
     EXPECT_EQ(terminal.substr(0, terminal.size() - list.size()).find("area\tarea_name"), std::string::npos);
 }
 
+// Both forms of the list, the text and JSON Lines, fail alike.
 TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_failed_or_refused_run_lists_nothing) {
     findings_board board = make_findings_board(temp.path() / "bbs");
     sample::sample_bbs& bbs = board.bbs;
 
-    const pty_result full = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, "/dev/full");
-    EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
-    EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
+    for (const char* list : {"--list", "--list=json"}) {
+        SCOPED_TRACE(list);
+        const pty_result full = run_listing(GetParam(), bbs, {"--check", list, "//F"}, "/dev/full");
+        EXPECT_TRUE(full.exited && full.exit_code == 255) << full.describe();
+        EXPECT_THAT(full.terminal, HasSubstr("Error writing the list to standard output.\r\nThe disk is full.\r\n"));
+    }
 
     const fs::path out = temp.path() / "out.txt";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--list"}, std::vector<std::string>{"//F", "/LIST"},
-          std::vector<std::string>{"--undo", "-list"}}) {
+          std::vector<std::string>{"--undo", "-list"}, std::vector<std::string>{"--list=json"},
+          std::vector<std::string>{"//F", "//List=JSON"}}) {
         SCOPED_TRACE(arguments.back());
         const pty_result refused = run_listing(GetParam(), bbs, arguments, out);
         EXPECT_TRUE(refused.exited && refused.exit_code == 255) << refused.describe();
@@ -437,9 +604,12 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_fail
     const std::string missing = bbs.areas[board.hard_area].dir_file;
     fs::remove(bbs.path_of(missing));
     bbs.files.erase(missing);
-    const pty_result failed = run_listing(GetParam(), bbs, {"--check", "--list", "//F"}, out);
-    EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
-    EXPECT_EQ(text_of(out), "");
+    for (const char* list : {"--list", "--list=json"}) {
+        SCOPED_TRACE(list);
+        const pty_result failed = run_listing(GetParam(), bbs, {"--check", list, "//F"}, out);
+        EXPECT_TRUE(failed.exited && failed.exit_code == 5) << failed.describe();
+        EXPECT_EQ(text_of(out), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(builds, findings_list_run, ::testing::ValuesIn(veltrask_builds),

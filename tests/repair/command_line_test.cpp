@@ -116,6 +116,36 @@ TEST(command_line, list_and_undo_arguments_ask_for_them_and_the_force_may_follow
     }
 }
 
+// The JSON list in the list's four forms and any letter case; it wins over
+// the text list, and the force argument may follow it as it follows --list.
+TEST(command_line, list_equals_json_asks_for_the_list_as_json_lines) {
+    struct json_case {
+        std::vector<std::string> arguments;
+        bool list, json, force;
+    };
+    const json_case cases[] = {
+        // arguments                                 list   json   force
+        {{"--check", "--list=json"}, true, true, false},
+        {{"-list=json"}, true, true, false},
+        {{"/LIST=JSON", "/check"}, true, true, false},
+        {{"//List=Json"}, true, true, false},
+        {{"--list=json", "--check", "//F"}, true, true, true},
+        {{"--check", "//list=json", "-f"}, true, true, true},
+        {{"--list", "--list=json"}, true, true, false},
+        {{"--list=json", "--list"}, true, true, false},
+        {{"--check", "--list"}, true, false, false},
+        {{"--check"}, false, false, false},
+    };
+    for (const json_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const command_line result = parse(c.arguments);
+        EXPECT_EQ(result.list, c.list);
+        EXPECT_EQ(result.json_list, c.json);
+        EXPECT_EQ(result.force, c.force);
+        EXPECT_EQ(result.unknown_argument, nullptr);
+    }
+}
+
 // Every form that asks for something is known, whatever else it stands with,
 // and so are words that name no option and the empty argument (ignored);
 // any other argument with an option's prefix, and an option's name without
@@ -129,6 +159,7 @@ TEST(command_line, unknown_options_and_bare_option_names_are_the_arguments_refus
     const refusal_case cases[] = {
         {{"//F", "/f", "-F", "--FORCE", "-h", "--help", "/?", "--version"}, nullptr, nullptr},
         {{"--check", "-Check", "/CHECK", "//check", "--List", "-list", "/list", "//LIST"}, nullptr, nullptr},
+        {{"--list=json", "-List=JSON", "/list=Json", "//LIST=json"}, nullptr, nullptr},
         {{"--undo", "-UNDO", "/Undo", "//undo"}, nullptr, nullptr},
         {{"", "X", "NODE1", "F", "h", "checks", "undone", "C:\\BBS"}, nullptr, nullptr},
         {{"--chek"}, "--chek", nullptr},
@@ -150,6 +181,12 @@ TEST(command_line, unknown_options_and_bare_option_names_are_the_arguments_refus
         {{"undo"}, "undo", "--undo"},
         {{"X", "CHECK"}, "CHECK", "--check"},
         {{"--check", "List"}, "List", "--list"},
+        {{"--check", "list=JSON"}, "list=JSON", "--list=json"},
+        {{"--check", "--list="}, "--list=", nullptr},
+        {{"--check", "--list=csv"}, "--list=csv", nullptr},
+        {{"--check", "--list=jsonl"}, "--list=jsonl", nullptr},
+        {{"--check", "--list:json"}, "--list:json", nullptr},
+        {{"--check", "---list=json"}, "---list=json", nullptr},
         {{"//F", "fOrCe"}, "fOrCe", "--force"},
         {{"help"}, "help", "--help"},
         {{"VERSION", "--version"}, "VERSION", "--version"},

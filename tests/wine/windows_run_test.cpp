@@ -7,7 +7,8 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
-// hidden and system files that stay so; the check and its list, --help and
+// hidden and system files that stay so; the check and its list in both
+// forms, with the Windows paths of the files, --help and
 // --version, and unknown options refused; the undo of a repair, and one cut
 // off that the next run finishes; a run with no console at all, or with its
 // standard error redirected, whose record is headed by the start time; and
@@ -405,25 +406,53 @@ TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_a
     EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
 }
 
+// A Windows path as the list writes it, in either form: its backslashes
+// doubled.
+std::string listed_path(const std::string& path) {
+    std::string listed;
+    for (const char c : path) listed += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return listed;
+}
+
 // The list of findings on standard output, its lines ending in LF as in
-// every build, after the check's screen; nothing touched.
+// every build, after the check's screen; each path the Windows path of the
+// file, as the text list and the JSON Lines write it; nothing touched.
 TEST_P(windows_run, the_check_lists_its_findings_on_standard_output) {
     sample::sample_options options = small_bbs();
     options.bad_index_records = 2;
     const sample::sample_bbs bbs = make_sample(case_root(0), options);
     const fs::path out = temp.path() / "findings.txt";
+    const fs::path json_out = temp.path() / "findings.jsonl";
 
     const pty_result result =
         run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check", "/LIST"}).stdout_to(out));
+    const pty_result json_result = run_veltrask(
+        GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check", "/List=Json"}).stdout_to(json_out));
 
     EXPECT_TRUE(result.exited && result.exit_code == 1) << result.describe();
+    EXPECT_TRUE(json_result.exited && json_result.exit_code == 1) << json_result.describe();
     const sample::bytes listed = read_bytes(out);
     const std::string text(listed.begin(), listed.end());
     EXPECT_THAT(text, StartsWith("area\tarea_name\tpath\trecord\tfile_name\tfinding\tdetail\n"));
+    const sample::bytes json_listed = read_bytes(json_out);
+    const std::string json(json_listed.begin(), json_listed.end());
     std::size_t outside = 0;
     for (std::size_t at = 0; (at = text.find("\tblock-outside\t", at)) != std::string::npos; ++at) ++outside;
     EXPECT_EQ(outside, 2u) << text;
+    std::size_t json_outside = 0;
+    for (std::size_t at = 0; (at = json.find("\"finding\":\"block-outside\"", at)) != std::string::npos; ++at)
+        ++json_outside;
+    EXPECT_EQ(json_outside, 2u) << json;
+    std::size_t paths = 0;
+    for (const sample::sample_area& area : bbs.areas) {
+        const std::string path = listed_path(wine_path(bbs.path_of(area.dir_file)));
+        const bool in_text = text.find("\t" + path + "\t") != std::string::npos;
+        EXPECT_EQ(json.find("\"path\":\"" + path + "\",\"record\":") != std::string::npos, in_text) << path;
+        if (in_text) ++paths;
+    }
+    EXPECT_GT(paths, 0u) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    EXPECT_EQ(json.find('\r'), std::string::npos) << json;
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 }
 
