@@ -65,9 +65,12 @@ TEST_P(windows_cp437_names, are_listed_and_repaired_in_either_storage) {
     for (const storage& s : storages) {
         SCOPED_TRACE(s.name);
         const sample::sample_bbs bbs = make_sample(temp.path() / s.name, umlaut_board(s.umlauts));
-        expect_stray_new_listed(bbs, temp.path() / "list.txt", [&](const veltrask_request& check) {
-            return run_with(GetParam(), check, s.locale);
-        });
+        // Wine names the file in UTF-8 whichever way it is stored.
+        const std::filesystem::path utf8_stray = bbs.root / bbs.data_folder / "\xC3\x84RGER.NEW";
+        expect_stray_new_listed(
+            bbs, temp.path() / "list.txt",
+            [&](const veltrask_request& check) { return run_with(GetParam(), check, s.locale); },
+            [&](const std::filesystem::path&) { return wine_listed_path(utf8_stray); });
 
         const sample::repair_expectation expectation = sample::expect_repair(bbs);
         const pty_result repair = run_with(GetParam(), run_in(bbs.root).path(repair_host_path), s.locale);
