@@ -81,9 +81,9 @@ void copy_description(scan_context& scan, std::uint8_t* record, const scanned_re
     const auto available = static_cast<std::size_t>(std::min<std::int64_t>(size, scan.extended.length - offset));
     extended_read(scan.extended, offset, block, available);
     std::memset(block + available, 0, size - available);
-    clean_block(block, run.lines_per_desc);
+    const bool cleaned = clean_block(block, run.lines_per_desc);
     ++run.files_described;
-    scan.output.block_made(block, size, run.next_block);
+    scan.output.block_made(block, size, run.next_block, available == size && !cleaned);
     write_le32(index_field, run.next_block);
     ++run.next_block;
 }
@@ -198,11 +198,12 @@ bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length) 
     return repaired_length != live_length;
 }
 
-void scan_areas(run_state& run) {
+bool scan_areas(run_state& run) {
     const extended_reader extended = reader_of(run, "extended.dat");
     repair_observer observer;
     const auto output = std::make_unique<repair_output>(run);
     scan_over(run, extended, *output, observer);
+    return output->wrote_changes();
 }
 
 void check_areas(run_state& run, check_findings& findings) {

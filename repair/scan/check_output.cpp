@@ -32,7 +32,7 @@ void check_output::record_made(const std::uint8_t* record, const std::uint8_t* a
 // A repair copies a part-record unchanged: it is what the .DIR holds.
 std::uint8_t* check_output::part_record_room(std::uint8_t*, std::size_t) { return nullptr; }
 
-void check_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) {
+void check_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool) {
     const std::int64_t offset = std::int64_t{number} * static_cast<std::int64_t>(size);
     if (offset + static_cast<std::int64_t>(size) > extended_.length) {
         observer_.difference(extended_.path.text);

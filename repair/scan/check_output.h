@@ -26,7 +26,7 @@ public:
     void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;
     std::uint8_t* part_record_room(std::uint8_t* own, std::size_t size) override;
 
-    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) override;
+    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool as_read) override;
 
 private:
     const extended_reader& extended_;

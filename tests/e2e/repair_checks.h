@@ -26,6 +26,10 @@ pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs
 // The last message of a run that stopped before its first rename.
 inline constexpr char nothing_replaced_line[] = "No file has been replaced.  Aborting...";
 
+// The line of a repair whose new files would hold what the live ones do.
+inline constexpr char nothing_needed_repair_line[] =
+    "Nothing needed repair: no file was replaced, and the backups were kept.";
+
 // A small tree for a quick run: four areas (one in its own folder, one
 // empty), a few orphaned blocks, and the backups of an earlier run.
 sample::sample_options small_tree_options(std::uint64_t seed);

@@ -1,7 +1,8 @@
 // The undo of the last repair, both builds, end to end: it gives back the
 // tree before the repair byte for byte, a second undo touches nothing, and
 // a repair after it gives the repaired tree again; --check says all along
-// whether the undo can be made; and a board changed since the repair, or
+// whether the undo can be made; a second repair replaces nothing, so the
+// undo still works after it; and a board changed since the repair, or
 // missing a backup, is refused with nothing touched.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,6 +83,57 @@ TEST_P(undo_run, gives_back_the_tree_before_the_repair_and_a_second_undo_touches
     const pty_result repair_again = run_repair(GetParam(), bbs_);
     EXPECT_TRUE(repair_again.exited && repair_again.exit_code == 0) << repair_again.describe();
     EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+}
+
+// A repair of the board a repair has just made would write what the live
+// files hold: it replaces nothing, so the first repair's backups stay, and
+// the undo can still put the board back as it was before it.
+TEST_P(undo_run, a_second_repair_replaces_nothing_and_the_undo_still_works_after_it) {
+    repair();
+    const pty_result again = run_repair(GetParam(), bbs_);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(10), row_text(nothing_needed_repair_line)) << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(6).rfind("Files processed:", 0), 0u) << screen_dump(*screen);
+    // Every file as the first repair left it, the backups too, and nothing of
+    // the second run's own left behind.
+    EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+
+    const pty_result undo = run_undo(GetParam(), bbs_);
+    EXPECT_TRUE(undo.exited && undo.exit_code == 0) << undo.describe() << "\n" << screen_dump(*screen_after(undo));
+    EXPECT_THAT(tree_differences(undone_tree(bbs_, expectation_.tree_after), read_tree(bbs_.root)), IsEmpty());
+}
+
+// The first character byte of the first empty line (after a block's first)
+// in `extended`; 0 when no block has one.
+std::size_t first_empty_line_character(const sample::bytes& extended, int lines_per_desc) {
+    const std::size_t size = sample::block_size(lines_per_desc);
+    for (std::size_t block = 0; block + size <= extended.size(); block += size)
+        for (int line = 1; line < lines_per_desc; ++line) {
+            const std::size_t at = block + static_cast<std::size_t>(line) * sample::description_line_size;
+            if (extended[at] == 0) return at + 1;
+        }
+    return 0;
+}
+
+// One block of the repaired EXTENDED.DAT given a byte after its first empty
+// line: the cleaning changes it, so the repair swaps again.
+TEST_P(undo_run, a_repaired_board_with_one_dirty_block_is_repaired_again) {
+    repair();
+    const sample::bytes clean = bbs_.bytes_of(bbs_.extended_file);
+    sample::bytes dirty = clean;
+    const std::size_t dirty_at = first_empty_line_character(clean, bbs_.lines_per_desc);
+    ASSERT_NE(dirty_at, 0u) << "no block with an empty line";
+    dirty[dirty_at] = 'x';
+    put_file(bbs_, bbs_.extended_file, dirty);
+
+    const pty_result again = run_repair(GetParam(), bbs_);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_LT(row_containing(*screen, nothing_needed_repair_line), 0) << screen_dump(*screen);
+    const sample::file_tree after = read_tree(bbs_.root);
+    EXPECT_TRUE(after.at(bbs_.extended_file) == clean);
+    EXPECT_TRUE(after.at(bbs_.extended_old_file) == dirty);
 }
 
 // One byte of a file flipped.

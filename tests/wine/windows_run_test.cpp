@@ -7,6 +7,7 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
+// a second repair that replaces nothing and keeps the first one's backups;
 // hidden and system files that stay so; the check and its list, --help and
 // --version, and unknown options refused; the undo of a repair, and one cut
 // off that the next run finishes; a run with no console at all, or with its
@@ -377,7 +378,29 @@ TEST_P(windows_run, an_interrupted_swap_is_finished_by_the_next_run) {
         const pty_result again = run_repair(GetParam(), bbs);
         EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe();
         EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
+        EXPECT_GE(row_containing(*screen_after(again), nothing_needed_repair_line), 0);
     }
+}
+
+// A repair of the board its last repair made replaces nothing: the backups
+// stay those of the first, and the undo still gives back the board before it.
+TEST_P(windows_run, a_second_repair_replaces_nothing_and_the_undo_still_works_after_it) {
+    sample::sample_options options = small_bbs();
+    options.stale_backups = true;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    const undo_recovery undo(bbs, expectation);
+    expect_complete_run(run_repair(GetParam(), bbs), bbs, expectation);
+
+    const pty_result again = run_repair(GetParam(), bbs);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(10), row_text(nothing_needed_repair_line)) << screen_dump(*screen);
+    EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result undone = run_undo(GetParam(), bbs);
+    EXPECT_TRUE(undone.exited && undone.exit_code == 0) << undone.describe() << "\n" << screen_dump(*screen_after(undone));
+    EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs.root)), IsEmpty());
 }
 
 TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_after) {
