@@ -1,7 +1,8 @@
 // The check's output: each record compared with the record as its .DIR
 // holds it, each block with the block the live EXTENDED.DAT holds where
 // extended.new would hold it. Nothing is written: the .DIR is opened for
-// reading, deny none, and a .NEW where a repair would make one is a finding.
+// reading, deny none; a .NEW where a repair would make one is a finding, and
+// so is a .DIR that is not there.
 #pragma once
 
 #include <cstddef>

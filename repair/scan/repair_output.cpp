@@ -22,7 +22,7 @@ repair_output::repair_output(run_state& run) : run_(run) {
 }
 
 records_source repair_output::open_area(journal_entry& entry) {
-    dir_ = open_or_fail(entry.live.text, "r+b", platform::deny_read_write);
+    dir_ = open_dir_or_fail(entry.live.text, "r+b", platform::deny_read_write);
     // Stamped before the first read, so the swap sees any change made from
     // here on, also by a program that takes no lock.
     if (platform::stream_stamp(dir_, &entry.stamp) != 0) fail_reading(entry.live.text);

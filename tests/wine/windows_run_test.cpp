@@ -188,7 +188,7 @@ TEST_P(windows_run, a_missing_dir_ends_with_5_and_replaces_nothing) {
     const auto screen = screen_after(result);
     EXPECT_EQ(screen->row_text(3), row_text("Area: " + area.dir_name)) << screen_dump(*screen);
     if (GetParam().letter == 'D')
-        expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::not_found}, 12);
+        expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::missing_dir}, 12);
     EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
     expect_originals_untouched(bbs);
 }
