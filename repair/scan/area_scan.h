@@ -5,7 +5,9 @@
 // extended.new and renumbered from 0 across all areas, and the draft of the
 // swap journal; EXTENDED.DAT and every .DIR are only read. The check makes
 // the same records and blocks and compares them with the live files
-// instead, writing nothing. Also the opening and closing of FBASES.DAT and
+// instead, writing nothing. A .DIR that an earlier area named (the same
+// file, however the area record spells or reaches it) is scanned with that
+// area alone. Also the opening and closing of FBASES.DAT and
 // EXTENDED.DAT, which both do alike.
 #pragma once
 

@@ -25,6 +25,10 @@ void findings_observer::dir_missing(const char* dir_path) {
     if (listing()) list_area_finding(finding_kind::missing, dir_path, nullptr, {});
 }
 
+void findings_observer::dir_shared(const char* dir_path, std::int32_t first_area) {
+    if (listing()) list_area_finding(finding_kind::dir_shared, dir_path, nullptr, "area " + std::to_string(first_area));
+}
+
 void findings_observer::block_outside(const scanned_record& record, std::int32_t index) {
     ++findings_.blocks_outside;
     if (listing()) list_area_finding(finding_kind::block_outside, area_.dir_path, &record, std::to_string(index));

@@ -48,6 +48,12 @@ sample::bytes short_date_records_of(const sample::bytes& dir);
 // Writes `content` into the tree at `relative` and keeps `bbs.files` in step.
 void put_file(sample::sample_bbs& bbs, const std::string& relative, const sample::bytes& content);
 
+// FBASES.DAT given one more area, last, that names area `index`'s .DIR
+// again: as `dir_name`, in the folder `area_dir` (its own) when that is not
+// empty.
+void add_area_naming(sample::sample_bbs& bbs, std::size_t index, const std::string& dir_name,
+                     const std::string& area_dir = "");
+
 // Exit code 0, every file of the tree byte for byte as `expectation.tree_after`
 // holds it, and every record's description where it belongs.
 void expect_complete_run(const pty_result& result, const sample::sample_bbs& bbs,

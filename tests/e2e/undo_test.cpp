@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -134,6 +135,61 @@ TEST_P(undo_run, a_repaired_board_with_one_dirty_block_is_repaired_again) {
     const sample::file_tree after = read_tree(bbs_.root);
     EXPECT_TRUE(after.at(bbs_.extended_file) == clean);
     EXPECT_TRUE(after.at(bbs_.extended_old_file) == dirty);
+}
+
+// A .DIR that two areas name (the second in another letter case, or through
+// a drive letter) is scanned once: the repair makes what it makes of the
+// board without the second area, each block once, and shows its figures;
+// the check after it finds nothing to change, and lists the second area;
+// the undo puts the board back.
+TEST_P(undo_run, a_dir_that_two_areas_name_is_repaired_once_checks_clean_and_is_undone) {
+    struct naming_case {
+        const char* name;
+        const char* folder;
+        bool through_drive;
+    };
+    for (const naming_case& c :
+         {naming_case{"in another letter case", "case", false}, naming_case{"through a drive letter", "drive", true}}) {
+        SCOPED_TRACE(c.name);
+        sample::sample_bbs bbs = make_sample(temp_.path() / c.folder, small_tree_options(23));
+        const sample::repair_expectation alone = sample::expect_repair(bbs);
+        std::size_t named = 0;
+        while (bbs.areas[named].own_dir || bbs.areas[named].records == 0) ++named;
+        std::string lower = bbs.areas[named].dir_name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        add_area_naming(bbs, named, lower, c.through_drive ? "X:\\" + bbs.data_folder + "\\" : "");
+        const std::string drive = "VELTRASK_DRIVE_X=" + bbs.root.string();
+        const auto request = [&](std::vector<std::string> arguments) {
+            return run_in(bbs.root).path(repair_host_path).environment(drive).arguments(std::move(arguments));
+        };
+        sample::file_tree repaired = alone.tree_after;
+        repaired[bbs.fbases_file] = bbs.bytes_of(bbs.fbases_file);
+
+        const pty_result repair = run_veltrask(GetParam(), request({}));
+        const auto repair_screen = screen_after(repair);
+        ASSERT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe() << "\n" << screen_dump(*repair_screen);
+        EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+        const std::string removed = std::to_string(alone.removed);
+        EXPECT_EQ(repair_screen->row_text(9),
+                  row_text("Old descriptions removed: " + std::string(7 - removed.size(), ' ') + removed))
+            << screen_dump(*repair_screen);
+
+        const fs::path list = temp_.path() / "findings.txt";
+        const pty_result check = run_veltrask(GetParam(), request({"--check", "--list"}).stdout_to(list));
+        EXPECT_TRUE(check.exited && check.exit_code == 0) << check.describe() << "\n" << screen_dump(*screen_after(check));
+        EXPECT_TRUE(shows(check, "A repair would change nothing.")) << screen_dump(*screen_after(check));
+        const sample::bytes listed = read_bytes(list);
+        const std::string second_area = std::to_string(bbs.areas.size() + 1);
+        EXPECT_THAT(std::string(listed.begin(), listed.end()),
+                    ::testing::HasSubstr("\n" + second_area + "\t"))
+            << "the second area is listed";
+        EXPECT_THAT(std::string(listed.begin(), listed.end()),
+                    ::testing::HasSubstr("\t\tdir-shared\tarea " + std::to_string(named + 1) + "\n"));
+
+        const pty_result undo = run_veltrask(GetParam(), request({"--undo"}));
+        EXPECT_TRUE(undo.exited && undo.exit_code == 0) << undo.describe() << "\n" << screen_dump(*screen_after(undo));
+        EXPECT_THAT(tree_differences(undone_tree(bbs, repaired), read_tree(bbs.root)), IsEmpty());
+    }
 }
 
 // One byte of a file flipped.

@@ -8,6 +8,7 @@
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
 // a second repair that replaces nothing and keeps the first one's backups;
+// a .DIR that two areas name, repaired once;
 // hidden and system files that stay so; the check and its list, --help and
 // --version, and unknown options refused; the undo of a repair, and one cut
 // off that the next run finishes; a run with no console at all, or with its
@@ -380,6 +381,30 @@ TEST_P(windows_run, an_interrupted_swap_is_finished_by_the_next_run) {
         EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
         EXPECT_GE(row_containing(*screen_after(again), nothing_needed_repair_line), 0);
     }
+}
+
+// A .DIR that two areas name, the second in another letter case: the
+// Windows program knows it as one file (by its volume serial number and
+// file index), repairs it once, and the check after it finds nothing to
+// change.
+TEST_P(windows_run, a_dir_that_two_areas_name_is_repaired_once_and_checks_clean) {
+    sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation alone = sample::expect_repair(bbs);
+    std::size_t named = 0;
+    while (bbs.areas.at(named).own_dir || bbs.areas.at(named).records == 0) ++named;
+    std::string lower = bbs.areas[named].dir_name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    add_area_naming(bbs, named, lower);
+    sample::file_tree repaired = alone.tree_after;
+    repaired[bbs.fbases_file] = bbs.bytes_of(bbs.fbases_file);
+
+    const pty_result repair = run_repair(GetParam(), bbs);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe() << "\n" << screen_dump(*screen_after(repair));
+    EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result check = run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check"}));
+    EXPECT_TRUE(check.exited && check.exit_code == 0) << check.describe() << "\n" << screen_dump(*screen_after(check));
+    EXPECT_GE(row_containing(*screen_after(check), "A repair would change nothing."), 0);
 }
 
 // A repair of the board its last repair made replaces nothing: the backups
