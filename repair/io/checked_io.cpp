@@ -53,8 +53,28 @@ platform::stream* open_or_fail(const char* path, const char* mode, int sharing) 
 void fail_opening(const char* path, const platform::failure& failure) {
     path_buffer words;
     failure_words(failure, words);
-    screen::show_message(path, screen::message_open_error, exit_open_failed, words.text);
+    fail_opening_because(path, words.text);
+}
+
+void fail_opening_because(const char* path, const char* reason) {
+    screen::show_message(path, screen::message_open_error, exit_open_failed, reason);
     platform::end_program(exit_open_failed);  // not reached: mode 3 ends the program
+}
+
+platform::stream* open_dir_if_there(const char* path, const char* mode, int sharing) {
+    platform::stream* file = platform::open_shared(path, mode, sharing);
+    if (file != nullptr) return file;
+    const platform::failure failure = platform::last_failure();
+    if (failure.cause != platform::failure_cause::not_found) fail_opening(path, failure);
+    return nullptr;
+}
+
+platform::stream* open_dir_or_fail(const char* path, const char* mode, int sharing) {
+    platform::stream* file = open_dir_if_there(path, mode, sharing);
+    // Renegade keeps an area without files as an empty .DIR; a missing one is
+    // most often an area made by hand, or a .DIR deleted with its files.
+    if (file == nullptr) fail_opening_because(path, "An area without files needs an empty .DIR of this name.");
+    return file;
 }
 
 void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path) {

@@ -36,6 +36,16 @@ void take_owner_and_mode_or_fail(platform::stream* made, const char* made_path, 
 // services noted last) on the row below, and the program ends with exit
 // code 5.
 [[noreturn]] void fail_opening(const char* path, const platform::failure& failure = platform::last_failure());
+// The same with the run's own words on the row below.
+[[noreturn]] void fail_opening_because(const char* path, const char* reason);
+
+// Opens an area's .DIR with open_shared, for a scan that goes on without it:
+// nullptr where there is no such file; any other failure ends the run as
+// open_or_fail does.
+platform::stream* open_dir_if_there(const char* path, const char* mode, int sharing);
+// The same for the repair, which cannot go on without it: a .DIR that is not
+// there ends the run with "Error opening", saying what the area needs.
+platform::stream* open_dir_or_fail(const char* path, const char* mode, int sharing);
 
 // The stamp of the stream's file; a failure is a read error.
 void stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);

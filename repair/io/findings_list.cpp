@@ -84,6 +84,8 @@ const char* finding_word(finding_kind kind) {
         case finding_kind::linked: return "linked";
         case finding_kind::journal: return "journal";
         case finding_kind::record_size: return "record-size";
+        case finding_kind::missing: return "missing";
+        case finding_kind::dir_shared: return "dir-shared";
     }
     return "";
 }

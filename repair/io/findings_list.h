@@ -46,6 +46,8 @@ enum class finding_kind {
     journal,        // "journal": the swap journal of an interrupted run
     record_size,    // "record-size": how the .DIR reads (a forced check's every .DIR, else one of 148
                     // bytes where the version has 146); detail 146, 148 or "none"
+    missing,        // "missing": the area's .DIR is not there
+    dir_shared,     // "dir-shared": an earlier area names the same .DIR; detail: "area N"
 };
 
 struct finding_line {

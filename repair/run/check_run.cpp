@@ -37,6 +37,13 @@ void show_count(const char* format, std::int32_t count) {
     screen::show_message(line.text, screen::message_show, 0);
 }
 
+// A line that names the file at `path`, in quotes.
+void show_quoted(const path_buffer& path) {
+    path_buffer named;
+    format_message(named, "\"%s\"", path.text);
+    screen::show_message(named.text, screen::message_show, 0);
+}
+
 void show_findings(const run_state& run, check_findings& findings, const undo_assessment* undo) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     path_buffer board;
@@ -54,12 +61,14 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
         format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
+    if (findings.missing_dirs > 0) {
+        show_count("Areas whose .DIR is missing: %li", findings.missing_dirs);
+        show_quoted(findings.first_missing_dir);
+    }
     findings.linked_files = show_linked_files(run.data_dir, findings.list);
     if (findings.long_record_dirs > 0) {
         screen::show_message(long_records_line, screen::message_show, 0);
-        path_buffer named;
-        format_message(named, "\"%s\"", findings.first_long_record_dir.text);
-        screen::show_message(named.text, screen::message_show, 0);
+        show_quoted(findings.first_long_record_dir);
         show_count(".DIR files that read so: %li", findings.long_record_dirs > 1 ? findings.long_record_dirs : 0);
     }
     path_buffer line;
@@ -72,6 +81,7 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
     const char* verdict = findings.would_change ? "A repair would change the files." : "A repair would change nothing.";
     if (findings.linked_files > 0) verdict = "A repair would refuse to run until each linked file is a plain file.";
     if (findings.long_record_dirs > 0) verdict = "A repair would refuse to run until each .DIR reads as 146 bytes.";
+    if (findings.missing_dirs > 0) verdict = "A repair would stop at the first missing .DIR.";
     screen::show_message(verdict, screen::message_show, 0);
 }
 
@@ -97,7 +107,7 @@ void run_check(run_state& run, list_form listing) {
     show_statistics(run);
     show_findings(run, findings, findings.journal_left ? nullptr : &undo);
     if (findings.list != nullptr) complete_findings_list(*findings.list);
-    const bool refused = findings.linked_files > 0 || findings.long_record_dirs > 0;
+    const bool refused = findings.linked_files > 0 || findings.long_record_dirs > 0 || findings.missing_dirs > 0;
     const int code = findings.would_change || refused ? exit_would_change : exit_completed;
     screen::quit_at_row(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(screen::message_row() + 1));
 }

@@ -133,8 +133,8 @@ void open_data_files(run_state& run) {
 
 // Writes extended.new out (to stable storage, unless its file system is
 // synced as a whole before the swap), takes removed_bytes and closes the
-// data files.
-void close_data_files(run_state& run) {
+// data files. True when extended.new is not as long as EXTENDED.DAT.
+bool close_data_files(run_state& run) {
     path_buffer extended_new;
     join_path(extended_new, {run.data_dir, "extended.new"});
     if (run.data_watch.handle < 0) {
@@ -148,7 +148,14 @@ void close_data_files(run_state& run) {
     close_and_stamp_or_fail(closing, written, extended_new.text);
     // As written: the swap takes it only if it is still so.
     journal_note_fresh_stamp(run.journal, 0, written);
-    close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
+    return close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
+}
+
+// The figures and the lines a run shows after them; the run ends with exit
+// code 0.
+[[noreturn]] void end_with_figures(const run_state& run, int lines) {
+    lines += show_record_size(run) + warn_of_overwritten_descriptions(run) + warn_of_block_limit(run);
+    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + lines));
 }
 
 // The figures, the record size of a forced run, and the warning when the
@@ -157,8 +164,21 @@ void close_data_files(run_state& run) {
 [[noreturn]] void end_repaired_run(const run_state& run) {
     show_statistics(run);
     screen::show_message("", screen::message_clear, 0);
-    const int lines = show_record_size(run) + warn_of_overwritten_descriptions(run) + warn_of_block_limit(run);
-    screen::quit_at_row(exit_completed, static_cast<std::uint8_t>(12 + lines));
+    end_with_figures(run, 0);
+}
+
+// The new files hold what the live ones do, byte for byte: a swap would only
+// put copies of the live files in the place of the last repair's backups,
+// the one way back from it. The files the run made go at the program's end,
+// as after a run that ends before its swap; nothing else is touched.
+[[noreturn]] void end_unchanged_run(run_state& run) {
+    journal_close(run.journal);
+    platform::end_file_system_watch(&run.data_watch);
+    show_statistics(run);
+    screen::show_message("", screen::message_clear, 0);
+    screen::show_message("Nothing needed repair: no file was replaced, and the backups were kept.",
+                         screen::message_show, 0);
+    end_with_figures(run, 1);
 }
 
 }  // namespace
@@ -184,8 +204,9 @@ void run(const command_line& arguments) {
     if (arguments.undo) undo_last_repair(state);
     count_repair_space(state.data_dir);
     open_data_files(state);
-    scan_areas(state);
-    close_data_files(state);
+    const bool records_changed = scan_areas(state);
+    const bool length_changed = close_data_files(state);
+    if (!records_changed && !length_changed) end_unchanged_run(state);
     replace_files(state);
     end_repaired_run(state);
 }

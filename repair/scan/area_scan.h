@@ -5,7 +5,9 @@
 // extended.new and renumbered from 0 across all areas, and the draft of the
 // swap journal; EXTENDED.DAT and every .DIR are only read. The check makes
 // the same records and blocks and compares them with the live files
-// instead, writing nothing. Also the opening and closing of FBASES.DAT and
+// instead, writing nothing. A .DIR that an earlier area named (the same
+// file, however the area record spells or reaches it) is scanned with that
+// area alone. Also the opening and closing of FBASES.DAT and
 // EXTENDED.DAT, which both do alike.
 #pragma once
 
@@ -37,7 +39,10 @@ bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length);
 // (repair/formats/dir_layout.h): one that reads as 148 bytes, a .DIR from a
 // newer board, ends the run before the swap with 255, naming it after this
 // line (long_records_line). The check counts such .DIR files instead.
-void scan_areas(run_state& run);
+//
+// True when a record or block written differs from the one read (a record
+// renumbered or left without its block, a block the cleaning changed).
+bool scan_areas(run_state& run);
 
 // The check's scan: the same reads and counters, under shared locks, with
 // nothing written; what a repair would write goes into `findings`.

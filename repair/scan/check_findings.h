@@ -30,6 +30,9 @@ struct check_findings {
     // which a repair refuses, and the first of them.
     std::int32_t long_record_dirs = 0;
     path_buffer first_long_record_dir;
+    // Areas whose .DIR is not there, at which a repair stops, and the first.
+    std::int32_t missing_dirs = 0;
+    path_buffer first_missing_dir;
     // Which blocks of EXTENDED.DAT a record points to: once, and more than once.
     std::vector<bool> referenced;
     std::vector<bool> referenced_again;

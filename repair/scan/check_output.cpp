@@ -13,15 +13,19 @@ check_output::check_output(const extended_reader& extended, scan_observer& obser
 // The .DIR is read as the repair reads it, but under a shared lock.
 records_source check_output::open_area(journal_entry& entry) {
     if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) observer_.stray_new(entry.fresh.text);
-    dir_ = open_or_fail(entry.live.text, "rb", platform::deny_none);
+    dir_ = open_dir_if_there(entry.live.text, "rb", platform::deny_none);
     dir_path_ = entry.live.text;
+    if (dir_ == nullptr) {
+        observer_.dir_missing(entry.live.text);
+        return {};
+    }
     const std::int32_t dir_length = file_length(dir_, entry.live.text);
     if (dir_length == 0) return {};
     return {dir_, entry.live.text, dir_length};
 }
 
 void check_output::close_area(journal_entry& entry) {
-    close_or_fail(dir_, entry.live.text);
+    if (dir_ != nullptr) close_or_fail(dir_, entry.live.text);
     dir_ = nullptr;
 }
 
@@ -32,7 +36,7 @@ void check_output::record_made(const std::uint8_t* record, const std::uint8_t* a
 // A repair copies a part-record unchanged: it is what the .DIR holds.
 std::uint8_t* check_output::part_record_room(std::uint8_t*, std::size_t) { return nullptr; }
 
-void check_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) {
+void check_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool) {
     const std::int64_t offset = std::int64_t{number} * static_cast<std::int64_t>(size);
     if (offset + static_cast<std::int64_t>(size) > extended_.length) {
         observer_.difference(extended_.path.text);

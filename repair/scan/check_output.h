@@ -1,7 +1,8 @@
 // The check's output: each record compared with the record as its .DIR
 // holds it, each block with the block the live EXTENDED.DAT holds where
 // extended.new would hold it. Nothing is written: the .DIR is opened for
-// reading, deny none, and a .NEW where a repair would make one is a finding.
+// reading, deny none; a .NEW where a repair would make one is a finding, and
+// so is a .DIR that is not there.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ public:
     void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;
     std::uint8_t* part_record_room(std::uint8_t* own, std::size_t size) override;
 
-    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) override;
+    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool as_read) override;
 
 private:
     const extended_reader& extended_;

@@ -46,7 +46,7 @@ void compared_output::record_made(const std::uint8_t* record, const std::uint8_t
 
 void compared_output::part_record_made(const std::uint8_t* part, std::size_t size) { compare_next(dir_, part, size); }
 
-void compared_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t) {
+void compared_output::block_made(const std::uint8_t* block, std::size_t size, std::int32_t, bool) {
     compare_next(extended_, block, size);
 }
 

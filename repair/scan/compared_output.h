@@ -33,7 +33,7 @@ public:
     void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;
     void part_record_made(const std::uint8_t* part, std::size_t size) override;
 
-    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) override;
+    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool as_read) override;
 
     // What a repair makes of EXTENDED.DAT ends where its last block does.
     void finish() override;

@@ -20,6 +20,15 @@ void findings_observer::stray_new(const char* path) {
     if (listing()) list_area_finding(finding_kind::stray_new, path, nullptr, {});
 }
 
+void findings_observer::dir_missing(const char* dir_path) {
+    if (findings_.missing_dirs++ == 0) join_path(findings_.first_missing_dir, {dir_path});
+    if (listing()) list_area_finding(finding_kind::missing, dir_path, nullptr, {});
+}
+
+void findings_observer::dir_shared(const char* dir_path, std::int32_t first_area) {
+    if (listing()) list_area_finding(finding_kind::dir_shared, dir_path, nullptr, "area " + std::to_string(first_area));
+}
+
 void findings_observer::block_outside(const scanned_record& record, std::int32_t index) {
     ++findings_.blocks_outside;
     if (listing()) list_area_finding(finding_kind::block_outside, area_.dir_path, &record, std::to_string(index));

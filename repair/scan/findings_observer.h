@@ -18,6 +18,8 @@ public:
 
     void area_start(const scanned_area& area) override;
     void stray_new(const char* path) override;
+    void dir_missing(const char* dir_path) override;
+    void dir_shared(const char* dir_path, std::int32_t first_area) override;
     void block_outside(const scanned_record& record, std::int32_t index) override;
     void block_referenced(const scanned_record& record, std::int32_t index) override;
     void part_record(const char* dir_path, std::size_t size) override;

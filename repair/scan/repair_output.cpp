@@ -1,5 +1,7 @@
 #include "repair/scan/repair_output.h"
 
+#include <cstring>
+
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
 #include "screen/screen.h"
@@ -20,7 +22,7 @@ repair_output::repair_output(run_state& run) : run_(run) {
 }
 
 records_source repair_output::open_area(journal_entry& entry) {
-    dir_ = open_or_fail(entry.live.text, "r+b", platform::deny_read_write);
+    dir_ = open_dir_or_fail(entry.live.text, "r+b", platform::deny_read_write);
     // Stamped before the first read, so the swap sees any change made from
     // here on, also by a program that takes no lock.
     if (platform::stream_stamp(dir_, &entry.stamp) != 0) fail_reading(entry.live.text);
@@ -57,11 +59,16 @@ std::uint8_t* repair_output::part_record_room(std::uint8_t*, std::size_t size) {
     return batch_reserve(new_out_, size);
 }
 
+void repair_output::record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) {
+    if (!wrote_changes_ && std::memcmp(record, as_read, size) != 0) wrote_changes_ = true;
+}
+
 void repair_output::records_done() { batch_flush(new_out_); }
 
 std::uint8_t* repair_output::block_room(std::uint8_t*, std::size_t size) { return batch_reserve(extended_out_, size); }
 
-void repair_output::block_made(const std::uint8_t*, std::size_t size, std::int32_t) {
+void repair_output::block_made(const std::uint8_t*, std::size_t size, std::int32_t, bool as_read) {
+    if (!as_read) wrote_changes_ = true;
     unsent_bytes_ += static_cast<std::int64_t>(size);
     if (unsent_bytes_ < writeback_step) return;
     unsent_bytes_ = 0;

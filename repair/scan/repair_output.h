@@ -31,14 +31,20 @@ public:
     void close_area(journal_entry& entry) override;
 
     std::uint8_t* record_room(std::uint8_t* own, std::size_t size) override;
+    void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;
     std::uint8_t* part_record_room(std::uint8_t* own, std::size_t size) override;
     void records_done() override;
 
     std::uint8_t* block_room(std::uint8_t* own, std::size_t size) override;
-    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number) override;
+    void block_made(const std::uint8_t* block, std::size_t size, std::int32_t number, bool as_read) override;
 
     // What the batches and the draft still hold goes out.
     void finish() override;
+
+    // True when a record or a block written differs from the one read. Else
+    // the new files hold what the live ones do, unless some block was left
+    // out: their lengths tell (close_areas_and_descriptions).
+    bool wrote_changes() const { return wrote_changes_; }
 
 private:
     run_state& run_;
@@ -47,6 +53,7 @@ private:
     platform::stream* dir_ = nullptr;
     platform::stream* new_file_ = nullptr;
     std::int64_t unsent_bytes_ = 0;  // written to extended.new since its last writeback
+    bool wrote_changes_ = false;
     write_batch extended_out_;
     write_batch new_out_;
 };

@@ -39,6 +39,11 @@ public:
     virtual void area_start(const scanned_area&) {}
     // A .NEW lies where a repair would write the area's one.
     virtual void stray_new(const char* /*path*/) {}
+    // The area's .DIR is not there; the scan goes on with the next area.
+    virtual void dir_missing(const char* /*dir_path*/) {}
+    // The area's .DIR is the very file that area `first_area` named, and
+    // was scanned with it; the scan goes on with the next area.
+    virtual void dir_shared(const char* /*dir_path*/, std::int32_t /*first_area*/) {}
     // The record's block lies outside EXTENDED.DAT (`index` is its number);
     // the record is left without a description.
     virtual void block_outside(const scanned_record&, std::int32_t /*index*/) {}

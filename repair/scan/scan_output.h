@@ -51,8 +51,11 @@ public:
     // Where the scan makes the next description block of `size` bytes.
     virtual std::uint8_t* block_room(std::uint8_t* own, std::size_t /*size*/) { return own; }
     // The block made in block_room is complete; `number` is its number in
-    // extended.new.
-    virtual void block_made(const std::uint8_t* /*block*/, std::size_t /*size*/, std::int32_t /*number*/) {}
+    // extended.new. `as_read`: it is byte for byte the block the record
+    // pointed to (the cleaning changed nothing and the file did not end
+    // inside it).
+    virtual void block_made(const std::uint8_t* /*block*/, std::size_t /*size*/, std::int32_t /*number*/,
+                            bool /*as_read*/) {}
 
     // The scan is over: its last area was scanned, or its observer had seen
     // enough.

@@ -8,6 +8,8 @@ namespace e2e::reason {
 
 inline constexpr char in_use[] = "It is in use by another program.";
 inline constexpr char not_found[] = "There is no such file or directory.";
+// In its place for an area's .DIR that is not there: what the area needs.
+inline constexpr char missing_dir[] = "An area without files needs an empty .DIR of this name.";
 inline constexpr char access_denied[] = "Access is denied.";
 // The beginning of the words: what the run needed and had follow.
 inline constexpr char disk_full[] = "The disk is full: the run ";

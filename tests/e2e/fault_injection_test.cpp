@@ -166,7 +166,8 @@ public:
     // perhaps still there), or, where `undo_failed`, left with its journal.
     // The backups of the earlier run may be gone: a run deletes them just
     // before it commits its swap, and a failure after that leaves them
-    // deleted. Then the next run must leave the repaired tree.
+    // deleted. Then the next run must leave the repaired tree, replacing
+    // nothing where it finds it so.
     // Files that another program made (`foreign`) stay where they are.
     void expect_safe_and_recoverable(bool undo_failed, const std::vector<std::string>& foreign = {}) const {
         const tree_verdict verdict = judge_tree(
@@ -181,13 +182,10 @@ public:
         ASSERT_TRUE(next.exited && next.exit_code == 0)
             << "the next run: " << next.describe() << "\n" << screen_dump(*screen_after(next));
         EXPECT_EQ(row_containing(*screen_after(next), finished_notice) >= 0, journal);
-        if (verdict.state == tree_state::repaired && !journal) {
-            sample::sample_bbs repaired = bbs_;
-            repaired.files = expectation_.tree_after;
-            EXPECT_THAT(tree_differences(sample::expect_repair(repaired).tree_after, read_tree(bbs_.root)), IsEmpty());
-        } else {
-            EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
-        }
+        // A repaired board is left so, with its backups: the next run replaces nothing.
+        EXPECT_EQ(row_containing(*screen_after(next), nothing_needed_repair_line) >= 0,
+                  verdict.state == tree_state::repaired && !journal);
+        EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
         expect_record_texts(bbs_, expectation_, record_texts::after);
     }
 

@@ -4,13 +4,15 @@
 // compared field by field with a list made here from the board's bytes and
 // the paths of its files on this machine; a shared block names its first holder at the
 // board's start and after an empty .DIR; a board of two record layouts lists
-// every .DIR of each kind; the list follows the screen on a terminal, never
+// every .DIR of each kind; every missing .DIR is listed, and the repair
+// stops at the first; the list follows the screen on a terminal, never
 // mixed with it; a list that cannot be written ends the run with 255; and
 // --list without --check is refused with the usage text, touching nothing;
 // the JSON Lines form alike. The README's Python recipe and the JSON Lines
 // read back every field as the board holds it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/lock_holder.h"
 #include "tests/e2e/repair_checks.h"
 #include "tools/renegade_layout.h"
 
@@ -556,6 +559,57 @@ TEST_P(findings_list_run, a_known_version_lists_each_dir_that_reads_as_148_bytes
     EXPECT_EQ(sizes, escaped(wanted));
 }
 
+// Three areas whose .DIR is missing: the check goes on past each to the
+// end, lists all three, counts them and names the first; the repair stops
+// at the first, saying what the area needs.
+TEST_P(findings_list_run, the_check_lists_every_missing_dir_and_the_repair_stops_at_the_first) {
+    sample::sample_options options;
+    options.areas = 6;
+    options.files = 60;
+    options.seed = 78;
+    sample::sample_bbs bbs = make_sample(temp.path() / "bbs", options);
+    const std::vector<std::size_t> missing = {1, 3, 4};
+    for (const std::size_t a : missing) {
+        fs::remove(bbs.path_of(bbs.areas[a].dir_file));
+        bbs.files.erase(bbs.areas[a].dir_file);
+    }
+    const fs::path out = temp.path() / "findings.txt";
+
+    const pty_result check = run_listing(GetParam(), bbs, {"--check", "--list"}, out);
+    const auto check_screen = screen_after(check);
+    const std::string dump = screen_dump(*check_screen);
+    EXPECT_TRUE(check.exited && check.exit_code == 1) << check.describe() << "\n" << dump;
+    std::vector<list_row> listed, wanted;
+    for (const list_row& row : parse_list(text_of(out)))
+        if (row.size() == field_names.size() && row[5] == "missing") listed.push_back(row);
+    for (const std::size_t a : missing) {
+        const area_fields area = fields_of(bbs, a);
+        wanted.push_back({area.number, area.name, area.dir_path, "", "", "missing", ""});
+    }
+    EXPECT_EQ(listed, wanted);
+    const int count_row = row_containing(*check_screen, "Areas whose .DIR is missing: 3");
+    ASSERT_GE(count_row, 0) << dump;
+    const std::string first = area_path(bbs, bbs.areas[missing.front()], ".DIR");
+    EXPECT_EQ(check_screen->row_text(count_row + 1), row_text("\"" + first + "\"")) << dump;
+    // Every other area was scanned, those after the last missing one too.
+    int records = 0;
+    for (std::size_t a = 0; a < bbs.areas.size(); ++a)
+        if (std::find(missing.begin(), missing.end(), a) == missing.end()) records += bbs.areas[a].records;
+    ASSERT_GT(bbs.areas.back().records, 0);
+    const std::string processed = std::to_string(records);
+    EXPECT_EQ(check_screen->row_text(6), row_text("Files processed: " + std::string(7 - processed.size(), ' ') + processed))
+        << dump;
+    EXPECT_GE(row_containing(*check_screen, "A repair would stop at the first missing .DIR."), 0) << dump;
+    EXPECT_THAT(sample::tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result repair = run_repair(GetParam(), bbs);
+    const auto repair_screen = screen_after(repair);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 5) << repair.describe() << "\n" << screen_dump(*repair_screen);
+    EXPECT_EQ(repair_screen->row_text(10), row_text(error_opening(first))) << screen_dump(*repair_screen);
+    EXPECT_EQ(repair_screen->row_text(11), row_text(reason::missing_dir)) << screen_dump(*repair_screen);
+    expect_originals_untouched(bbs);
+}
+
 // On the terminal the list comes after the final frame, the same bytes as
 // in a file but for the terminal's line ends.
 TEST_P(findings_list_run, on_the_terminal_the_list_follows_the_screen) {
@@ -600,10 +654,9 @@ TEST_P(findings_list_run, a_list_that_cannot_be_written_ends_with_255_and_a_fail
     }
     EXPECT_THAT(tree_differences(bbs.files, read_tree(bbs.root)), IsEmpty());
 
-    // A check that fails part-way writes no list, not even its header.
-    const std::string missing = bbs.areas[board.hard_area].dir_file;
-    fs::remove(bbs.path_of(missing));
-    bbs.files.erase(missing);
+    // A check that fails part-way (a .DIR another program holds for writing
+    // will not open) writes no list, not even its header.
+    const lock_holder holder(bbs.path_of(bbs.areas[board.hard_area].dir_file), LOCK_EX);
     for (const char* list : {"--list", "--list=json"}) {
         SCOPED_TRACE(list);
         const pty_result failed = run_listing(GetParam(), bbs, {"--check", list, "//F"}, out);

@@ -105,7 +105,7 @@ TEST_P(log_and_terminal, the_record_ends_with_the_exit_code_and_what_it_means) {
          "\nExit code 0: the check found nothing to repair.\n"},
         {"an undo", {"--undo"}, true, false, 0, "\nBoard: @\nExit code 0: the undo completed.\n"},
         {"a repair that cannot open a .DIR", {}, false, true, 5,
-         "There is no such file or directory.\nBoard: @\n"
+         "An area without files needs an empty .DIR of this name.\nBoard: @\n"
          "Exit code 5: a file would not open, or another VELTRASK is working on the board.\n"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {

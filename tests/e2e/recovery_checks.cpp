@@ -50,36 +50,18 @@ void run_recovery::recover(const veltrask_build& build, left state) const {
         << "recovery run: " << first.describe() << "\n" << screen_dump(*screen_after(first));
     EXPECT_EQ(shows(first, finished_notice), state == left::journal) << screen_dump(*screen_after(first));
     EXPECT_EQ(shows(first, finished_repair), state == left::journal) << screen_dump(*screen_after(first));
-    if (state == left::repaired) {
-        expect_tree_of_second_repair();
-        return;
-    }
+    EXPECT_EQ(shows(first, nothing_needed_repair_line), state == left::repaired) << screen_dump(*screen_after(first));
     expect_repaired_tree();
-    if (state == left::untouched) return;
+    if (state != left::journal) return;
     const pty_result second = run_repair(build, bbs_);
     ASSERT_TRUE(second.exited && second.exit_code == 0) << "repair after finishing: " << second.describe();
-    expect_tree_of_second_repair();
+    EXPECT_TRUE(shows(second, nothing_needed_repair_line)) << screen_dump(*screen_after(second));
+    expect_repaired_tree();
 }
 
 void run_recovery::expect_repaired_tree() const {
     EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
     expect_record_texts(bbs_, expectation_, record_texts::after);
-}
-
-void run_recovery::expect_tree_of_second_repair() const {
-    EXPECT_THAT(tree_differences(second_repair().tree_after, read_tree(bbs_.root)), IsEmpty());
-    expect_record_texts(bbs_, expectation_, record_texts::after);
-}
-
-// What a repair makes of the repaired tree: the same live files, the first
-// repair's as backups.
-const sample::repair_expectation& run_recovery::second_repair() const {
-    if (!second_) {
-        sample::sample_bbs repaired = bbs_;
-        repaired.files = expectation_.tree_after;
-        second_ = sample::expect_repair(repaired);
-    }
-    return *second_;
 }
 
 }  // namespace e2e

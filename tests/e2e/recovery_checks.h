@@ -3,8 +3,6 @@
 // crash test and the power-cut test.
 #pragma once
 
-#include <optional>
-
 #include "tests/e2e/repair_checks.h"
 
 namespace e2e {
@@ -29,23 +27,17 @@ public:
 
     // Runs the build until a repair completes. A run that finds the journal
     // finishes the swap and leaves exactly the repaired tree, and a fresh
-    // repair follows; a BBS left as it was is repaired by the next run.
+    // repair after it replaces nothing; a BBS left as it was is repaired by
+    // the next run, and one left repaired is left so, its backups kept.
     // Every record ends with its own text, cleaned.
     void recover(const veltrask_build& build, left state) const;
 
     // Exactly the tree a complete repair leaves.
     void expect_repaired_tree() const;
 
-    // The tree a repair of the repaired tree leaves: the same live files and
-    // texts, the first repair's files as backups.
-    void expect_tree_of_second_repair() const;
-
 private:
-    const sample::repair_expectation& second_repair() const;
-
     const sample::sample_bbs& bbs_;
     const sample::repair_expectation& expectation_;
-    mutable std::optional<sample::repair_expectation> second_;
 };
 
 }  // namespace e2e

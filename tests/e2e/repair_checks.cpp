@@ -63,6 +63,13 @@ std::string statistic(const char* label, std::int32_t value) {
     return line;
 }
 
+// A Pascal string written into a record's field of `width` bytes.
+void set_field(sample::bytes& record, std::size_t offset, std::size_t width, const std::string& text) {
+    ASSERT_LT(text.size(), width);
+    record[offset] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), record.begin() + static_cast<long>(offset + 1));
+}
+
 }  // namespace
 
 pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs) {
@@ -98,6 +105,20 @@ bytes short_date_records_of(const bytes& dir) {
 void put_file(sample::sample_bbs& bbs, const std::string& relative, const bytes& content) {
     write_bytes(bbs.path_of(relative), content);
     bbs.files[relative] = content;
+}
+
+void add_area_naming(sample::sample_bbs& bbs, std::size_t index, const std::string& dir_name,
+                     const std::string& area_dir) {
+    sample::bytes fbases = bbs.bytes_of(bbs.fbases_file);
+    const auto start = fbases.begin() + static_cast<long>(index * sample::area_record_size);
+    sample::bytes record(start, start + static_cast<long>(sample::area_record_size));
+    set_field(record, sample::dir_name_offset, sample::dir_name_width, dir_name);
+    if (!area_dir.empty()) {
+        set_field(record, sample::area_dir_offset, sample::area_dir_width, area_dir);
+        record[sample::area_flags_offset] |= sample::area_dir_flag;
+    }
+    fbases.insert(fbases.end(), record.begin(), record.end());
+    put_file(bbs, bbs.fbases_file, fbases);
 }
 
 void expect_complete_run(const pty_result& result, const sample::sample_bbs& bbs,

@@ -26,6 +26,10 @@ pty_result run_repair(const veltrask_build& build, const sample::sample_bbs& bbs
 // The last message of a run that stopped before its first rename.
 inline constexpr char nothing_replaced_line[] = "No file has been replaced.  Aborting...";
 
+// The line of a repair whose new files would hold what the live ones do.
+inline constexpr char nothing_needed_repair_line[] =
+    "Nothing needed repair: no file was replaced, and the backups were kept.";
+
 // A small tree for a quick run: four areas (one in its own folder, one
 // empty), a few orphaned blocks, and the backups of an earlier run.
 sample::sample_options small_tree_options(std::uint64_t seed);
@@ -43,6 +47,12 @@ sample::bytes short_date_records_of(const sample::bytes& dir);
 
 // Writes `content` into the tree at `relative` and keeps `bbs.files` in step.
 void put_file(sample::sample_bbs& bbs, const std::string& relative, const sample::bytes& content);
+
+// FBASES.DAT given one more area, last, that names area `index`'s .DIR
+// again: as `dir_name`, in the folder `area_dir` (its own) when that is not
+// empty.
+void add_area_naming(sample::sample_bbs& bbs, std::size_t index, const std::string& dir_name,
+                     const std::string& area_dir = "");
 
 // Exit code 0, every file of the tree byte for byte as `expectation.tree_after`
 // holds it, and every record's description where it belongs.

@@ -136,8 +136,8 @@ TEST_P(repair_faults, a_dir_that_cannot_be_opened_ends_with_5_and_changes_nothin
         const char* reason;
     };
     const open_case cases[] = {
-        {"missing in the data folder", false, fault::missing, reason::not_found},
-        {"missing in its own folder", true, fault::missing, reason::not_found},
+        {"missing in the data folder", false, fault::missing, reason::missing_dir},
+        {"missing in its own folder", true, fault::missing, reason::missing_dir},
         {"read-only", false, fault::read_only, reason::access_denied},
         {"held by another program", true, fault::held, reason::in_use},
     };

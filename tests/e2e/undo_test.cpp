@@ -1,12 +1,14 @@
 // The undo of the last repair, both builds, end to end: it gives back the
 // tree before the repair byte for byte, a second undo touches nothing, and
 // a repair after it gives the repaired tree again; --check says all along
-// whether the undo can be made; and a board changed since the repair, or
+// whether the undo can be made; a second repair replaces nothing, so the
+// undo still works after it; and a board changed since the repair, or
 // missing a backup, is refused with nothing touched.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -82,6 +84,112 @@ TEST_P(undo_run, gives_back_the_tree_before_the_repair_and_a_second_undo_touches
     const pty_result repair_again = run_repair(GetParam(), bbs_);
     EXPECT_TRUE(repair_again.exited && repair_again.exit_code == 0) << repair_again.describe();
     EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+}
+
+// A repair of the board a repair has just made would write what the live
+// files hold: it replaces nothing, so the first repair's backups stay, and
+// the undo can still put the board back as it was before it.
+TEST_P(undo_run, a_second_repair_replaces_nothing_and_the_undo_still_works_after_it) {
+    repair();
+    const pty_result again = run_repair(GetParam(), bbs_);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(10), row_text(nothing_needed_repair_line)) << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(6).rfind("Files processed:", 0), 0u) << screen_dump(*screen);
+    // Every file as the first repair left it, the backups too, and nothing of
+    // the second run's own left behind.
+    EXPECT_THAT(tree_differences(expectation_.tree_after, read_tree(bbs_.root)), IsEmpty());
+
+    const pty_result undo = run_undo(GetParam(), bbs_);
+    EXPECT_TRUE(undo.exited && undo.exit_code == 0) << undo.describe() << "\n" << screen_dump(*screen_after(undo));
+    EXPECT_THAT(tree_differences(undone_tree(bbs_, expectation_.tree_after), read_tree(bbs_.root)), IsEmpty());
+}
+
+// The first character byte of the first empty line (after a block's first)
+// in `extended`; 0 when no block has one.
+std::size_t first_empty_line_character(const sample::bytes& extended, int lines_per_desc) {
+    const std::size_t size = sample::block_size(lines_per_desc);
+    for (std::size_t block = 0; block + size <= extended.size(); block += size)
+        for (int line = 1; line < lines_per_desc; ++line) {
+            const std::size_t at = block + static_cast<std::size_t>(line) * sample::description_line_size;
+            if (extended[at] == 0) return at + 1;
+        }
+    return 0;
+}
+
+// One block of the repaired EXTENDED.DAT given a byte after its first empty
+// line: the cleaning changes it, so the repair swaps again.
+TEST_P(undo_run, a_repaired_board_with_one_dirty_block_is_repaired_again) {
+    repair();
+    const sample::bytes clean = bbs_.bytes_of(bbs_.extended_file);
+    sample::bytes dirty = clean;
+    const std::size_t dirty_at = first_empty_line_character(clean, bbs_.lines_per_desc);
+    ASSERT_NE(dirty_at, 0u) << "no block with an empty line";
+    dirty[dirty_at] = 'x';
+    put_file(bbs_, bbs_.extended_file, dirty);
+
+    const pty_result again = run_repair(GetParam(), bbs_);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_LT(row_containing(*screen, nothing_needed_repair_line), 0) << screen_dump(*screen);
+    const sample::file_tree after = read_tree(bbs_.root);
+    EXPECT_TRUE(after.at(bbs_.extended_file) == clean);
+    EXPECT_TRUE(after.at(bbs_.extended_old_file) == dirty);
+}
+
+// A .DIR that two areas name (the second in another letter case, or through
+// a drive letter) is scanned once: the repair makes what it makes of the
+// board without the second area, each block once, and shows its figures;
+// the check after it finds nothing to change, and lists the second area;
+// the undo puts the board back.
+TEST_P(undo_run, a_dir_that_two_areas_name_is_repaired_once_checks_clean_and_is_undone) {
+    struct naming_case {
+        const char* name;
+        const char* folder;
+        bool through_drive;
+    };
+    for (const naming_case& c :
+         {naming_case{"in another letter case", "case", false}, naming_case{"through a drive letter", "drive", true}}) {
+        SCOPED_TRACE(c.name);
+        sample::sample_bbs bbs = make_sample(temp_.path() / c.folder, small_tree_options(23));
+        const sample::repair_expectation alone = sample::expect_repair(bbs);
+        std::size_t named = 0;
+        while (bbs.areas[named].own_dir || bbs.areas[named].records == 0) ++named;
+        std::string lower = bbs.areas[named].dir_name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        add_area_naming(bbs, named, lower, c.through_drive ? "X:\\" + bbs.data_folder + "\\" : "");
+        const std::string drive = "VELTRASK_DRIVE_X=" + bbs.root.string();
+        const auto request = [&](std::vector<std::string> arguments) {
+            return run_in(bbs.root).path(repair_host_path).environment(drive).arguments(std::move(arguments));
+        };
+        sample::file_tree repaired = alone.tree_after;
+        repaired[bbs.fbases_file] = bbs.bytes_of(bbs.fbases_file);
+
+        const pty_result repair = run_veltrask(GetParam(), request({}));
+        const auto repair_screen = screen_after(repair);
+        ASSERT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe() << "\n" << screen_dump(*repair_screen);
+        EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+        const std::string removed = std::to_string(alone.removed);
+        EXPECT_EQ(repair_screen->row_text(9),
+                  row_text("Old descriptions removed: " + std::string(7 - removed.size(), ' ') + removed))
+            << screen_dump(*repair_screen);
+
+        const fs::path list = temp_.path() / "findings.txt";
+        const pty_result check = run_veltrask(GetParam(), request({"--check", "--list"}).stdout_to(list));
+        EXPECT_TRUE(check.exited && check.exit_code == 0) << check.describe() << "\n" << screen_dump(*screen_after(check));
+        EXPECT_TRUE(shows(check, "A repair would change nothing.")) << screen_dump(*screen_after(check));
+        const sample::bytes listed = read_bytes(list);
+        const std::string second_area = std::to_string(bbs.areas.size() + 1);
+        EXPECT_THAT(std::string(listed.begin(), listed.end()),
+                    ::testing::HasSubstr("\n" + second_area + "\t"))
+            << "the second area is listed";
+        EXPECT_THAT(std::string(listed.begin(), listed.end()),
+                    ::testing::HasSubstr("\t\tdir-shared\tarea " + std::to_string(named + 1) + "\n"));
+
+        const pty_result undo = run_veltrask(GetParam(), request({"--undo"}));
+        EXPECT_TRUE(undo.exited && undo.exit_code == 0) << undo.describe() << "\n" << screen_dump(*screen_after(undo));
+        EXPECT_THAT(tree_differences(undone_tree(bbs, repaired), read_tree(bbs.root)), IsEmpty());
+    }
 }
 
 // One byte of a file flipped.

@@ -116,12 +116,18 @@ std::vector<run_event> power_cut_session::trace(const cut_build& build) {
 void power_cut_session::leave_killed_repair(const cut_build& build) {
     const std::vector<std::string> kept = arguments_;
     arguments_.clear();
-    // Killed as it starts to sync its new files: all written, nothing deleted.
-    long first_sync = 0;
-    for (const run_event& event : trace(build))
+    // Killed as it starts to sync its new files: all written, nothing
+    // deleted. A repair of a repaired board (where an undo starts) writes
+    // what the board holds and syncs nothing: it is killed as it starts to
+    // delete its new files again.
+    long first_sync = 0, first_delete = 0;
+    for (const run_event& event : trace(build)) {
         if (first_sync == 0 && (event.kind == "syncfs" || event.kind == "fsync")) first_sync = event.number;
-    ASSERT_GT(first_sync, 0) << "the repair synced nothing";
-    start_from_cut(build, first_sync);
+        if (first_delete == 0 && event.kind == "unlink") first_delete = event.number;
+    }
+    const long kill_at = first_sync > 0 ? first_sync : first_delete;
+    ASSERT_GT(kill_at, 0) << "the repair neither synced nor deleted anything";
+    start_from_cut(build, kill_at);
     arguments_ = kept;
     base_.emplace(bbs_, temp_.path() / "base");
 }

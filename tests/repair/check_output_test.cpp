@@ -94,7 +94,7 @@ TEST(check_output, compares_records_with_the_dir_and_blocks_at_their_new_number_
     };
     for (const handed_over& c : cases) {
         observer.differences.clear();
-        if (c.block) output.block_made(c.made.data(), c.made.size(), c.number);
+        if (c.block) output.block_made(c.made.data(), c.made.size(), c.number, true);
         else output.record_made(c.made.data(), dir.data(), c.made.size());
         EXPECT_EQ(observer.differences, c.differences) << c.what;
     }

@@ -54,7 +54,9 @@ TEST(CleanBlock, ZeroesFromTheFirstEmptyLineAfterTheFirst) {
     for (const cleaning_case& c : cases) {
         block_bytes block = make_block(c.lines);
         const block_bytes expected = zeroed_from(block, c.first_zero_line);
-        clean_block(block.data(), static_cast<std::uint8_t>(c.lines.size()));
+        // A repair that changes no block may leave EXTENDED.DAT as it is.
+        const bool changed = expected != block;
+        EXPECT_EQ(clean_block(block.data(), static_cast<std::uint8_t>(c.lines.size())), changed) << c.name;
         EXPECT_EQ(block, expected) << c.name;
     }
 }
@@ -63,8 +65,15 @@ TEST(CleanBlock, ZeroLengthByteCountsAsEmptyWhateverItsCharactersHold) {
     block_bytes block = make_block({"one", "two", "three", "four"});
     block[2 * description_line_size] = 0;  // "three" stays in the character bytes
     const block_bytes expected = zeroed_from(block, 2);
-    clean_block(block.data(), 4);
+    EXPECT_TRUE(clean_block(block.data(), 4));
     EXPECT_EQ(block, expected);
+}
+
+TEST(CleanBlock, ABlockAlreadyZeroFromItsFirstEmptyLineComesThroughUnchanged) {
+    const block_bytes clean = zeroed_from(make_block({"1", "2", "", "4"}), 2);
+    block_bytes block = clean;
+    EXPECT_FALSE(clean_block(block.data(), 4));
+    EXPECT_EQ(block, clean);
 }
 
 TEST(CleanBlock, NeverLooksPastTheBlock) {

@@ -7,6 +7,8 @@
 // another Windows process holds sharing nothing; the board lock that a POSIX
 // process holds; a full disk (a real one, and a file size limit), each
 // failure with its reason; an interrupted swap finished by the next run;
+// a second repair that replaces nothing and keeps the first one's backups;
+// a .DIR that two areas name, repaired once;
 // hidden and system files that stay so; the check and its list in both
 // forms, with the Windows paths of the files, --help and
 // --version, and unknown options refused; the undo of a repair, and one cut
@@ -188,7 +190,7 @@ TEST_P(windows_run, a_missing_dir_ends_with_5_and_replaces_nothing) {
     const auto screen = screen_after(result);
     EXPECT_EQ(screen->row_text(3), row_text("Area: " + area.dir_name)) << screen_dump(*screen);
     if (GetParam().letter == 'D')
-        expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::not_found}, 12);
+        expect_messages(*screen, {error_opening(area_path(bbs, area, ".DIR")), reason::missing_dir}, 12);
     EXPECT_TRUE(result.exited && result.exit_code == 5) << result.describe() << "\n" << screen_dump(*screen);
     expect_originals_untouched(bbs);
 }
@@ -378,7 +380,53 @@ TEST_P(windows_run, an_interrupted_swap_is_finished_by_the_next_run) {
         const pty_result again = run_repair(GetParam(), bbs);
         EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe();
         EXPECT_EQ(row_containing(*screen_after(again), "An interrupted replacement"), -1);
+        EXPECT_GE(row_containing(*screen_after(again), nothing_needed_repair_line), 0);
     }
+}
+
+// A .DIR that two areas name, the second in another letter case: the
+// Windows program knows it as one file (by its volume serial number and
+// file index), repairs it once, and the check after it finds nothing to
+// change.
+TEST_P(windows_run, a_dir_that_two_areas_name_is_repaired_once_and_checks_clean) {
+    sample::sample_bbs bbs = make_sample(case_root(0), small_bbs());
+    const sample::repair_expectation alone = sample::expect_repair(bbs);
+    std::size_t named = 0;
+    while (bbs.areas.at(named).own_dir || bbs.areas.at(named).records == 0) ++named;
+    std::string lower = bbs.areas[named].dir_name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    add_area_naming(bbs, named, lower);
+    sample::file_tree repaired = alone.tree_after;
+    repaired[bbs.fbases_file] = bbs.bytes_of(bbs.fbases_file);
+
+    const pty_result repair = run_repair(GetParam(), bbs);
+    EXPECT_TRUE(repair.exited && repair.exit_code == 0) << repair.describe() << "\n" << screen_dump(*screen_after(repair));
+    EXPECT_THAT(tree_differences(repaired, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result check = run_veltrask(GetParam(), run_in(bbs.root).path(repair_host_path).arguments({"--check"}));
+    EXPECT_TRUE(check.exited && check.exit_code == 0) << check.describe() << "\n" << screen_dump(*screen_after(check));
+    EXPECT_GE(row_containing(*screen_after(check), "A repair would change nothing."), 0);
+}
+
+// A repair of the board its last repair made replaces nothing: the backups
+// stay those of the first, and the undo still gives back the board before it.
+TEST_P(windows_run, a_second_repair_replaces_nothing_and_the_undo_still_works_after_it) {
+    sample::sample_options options = small_bbs();
+    options.stale_backups = true;
+    const sample::sample_bbs bbs = make_sample(case_root(0), options);
+    const sample::repair_expectation expectation = sample::expect_repair(bbs);
+    const undo_recovery undo(bbs, expectation);
+    expect_complete_run(run_repair(GetParam(), bbs), bbs, expectation);
+
+    const pty_result again = run_repair(GetParam(), bbs);
+    const auto screen = screen_after(again);
+    EXPECT_TRUE(again.exited && again.exit_code == 0) << again.describe() << "\n" << screen_dump(*screen);
+    EXPECT_EQ(screen->row_text(10), row_text(nothing_needed_repair_line)) << screen_dump(*screen);
+    EXPECT_THAT(tree_differences(expectation.tree_after, read_tree(bbs.root)), IsEmpty());
+
+    const pty_result undone = run_undo(GetParam(), bbs);
+    EXPECT_TRUE(undone.exited && undone.exit_code == 0) << undone.describe() << "\n" << screen_dump(*screen_after(undone));
+    EXPECT_THAT(tree_differences(undo.undone(), read_tree(bbs.root)), IsEmpty());
 }
 
 TEST_P(windows_run, the_check_writes_nothing_and_exits_1_before_a_repair_and_0_after) {
