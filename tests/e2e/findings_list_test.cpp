@@ -333,7 +333,8 @@ TEST_P(findings_list_run, names_every_finding_by_area_dir_record_and_file_field_
 constexpr char python3[] = "/usr/bin/python3";
 
 // Reads both lists of the findings board back with python3: the text list
-// through the README's recipe (doc/read_findings.py), the JSON Lines with
+// through the README's recipe (doc/read_findings.py) and its pandas lines
+// (as "pandas" lines, like the recipe's "text" ones), the JSON Lines with
 // the json module. A line for each finding, its fields' bytes in hex:
 // "text" and the seven fields as the recipe gives them, encoded back to
 // code page 437; "json", the object's keys in order, and the seven fields
@@ -366,6 +367,13 @@ def json_field(finding, key):
 
 for finding in read_findings(sys.argv[2]):
     print('text', *(finding[key].encode('cp437').hex() for key in FIELDS), sep='\t')
+# The README's pandas lines, run where the text list is findings.txt.
+import os
+os.chdir(os.path.dirname(sys.argv[2]))
+scope = {}
+exec(sys.argv[4], scope)
+for row in scope['findings'].itertuples(index=False):
+    print('pandas', *(value.encode('cp437').hex() for value in row), sep='\t')
 with open(sys.argv[3], encoding='utf-8') as listed:
     for line in listed:
         finding = json.loads(line)
@@ -409,10 +417,20 @@ TEST_P(findings_list_run, the_readmes_python_recipe_and_the_json_lines_read_back
     ASSERT_TRUE(text_run.exited && text_run.exit_code == 1) << text_run.describe();
     ASSERT_TRUE(json_run.exited && json_run.exit_code == 1) << json_run.describe();
 
-    const pty_result read = run_python({(source / "doc").string(), text_list.string(), json_list.string()});
+    // The README's pandas lines, as it quotes them.
+    const std::string readme = text_of(source / "README.md");
+    const std::string pandas_start = "With pandas, the same `unescape`:\n\n```python\n";
+    const std::size_t pandas_at = readme.find(pandas_start);
+    ASSERT_NE(pandas_at, std::string::npos);
+    const std::size_t pandas_from = pandas_at + pandas_start.size();
+    const std::string pandas = readme.substr(pandas_from, readme.find("```", pandas_from) - pandas_from);
+    ASSERT_EQ(text_list.filename(), "findings.txt");
+
+    const pty_result read =
+        run_python({(source / "doc").string(), text_list.string(), json_list.string(), pandas});
 
     ASSERT_TRUE(read.exited && read.exit_code == 0) << read.describe() << "\n" << read.stderr_bytes;
-    std::vector<list_row> text_rows = {field_names}, json_rows = {field_names};
+    std::vector<list_row> text_rows = {field_names}, json_rows = {field_names}, pandas_rows = {field_names};
     std::size_t with_path_bytes = 0;
     for (const list_row& printed : parse_list(read.stdout_bytes)) {
         ASSERT_GE(printed.size(), 2u);
@@ -427,12 +445,16 @@ TEST_P(findings_list_run, the_readmes_python_recipe_and_the_json_lines_read_back
                                        : "area,area_name,path,path_bytes,record,file_name,finding,detail")
                 << row[2];
         }
-        (json ? json_rows : text_rows).push_back(row);
+        (json ? json_rows : printed[0] == "pandas" ? pandas_rows : text_rows).push_back(row);
     }
     const std::vector<list_row> wanted = findings_board_rows(board);
     {
         SCOPED_TRACE("the text list through the recipe");
         expect_rows(text_rows, wanted);
+    }
+    {
+        SCOPED_TRACE("the text list through pandas");
+        expect_rows(pandas_rows, wanted);
     }
     {
         SCOPED_TRACE("the JSON Lines");
