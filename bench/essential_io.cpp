@@ -69,7 +69,7 @@ std::string pstring_at(const std::uint8_t* field, std::size_t width) {
 }
 
 // Appends go to a buffer of 1 MiB, the caller's, so that one serves every
-// .NEW; it is written out whenever it is full.
+// .NEW; it is written out whenever it is full, and at the end.
 class buffered_file {
 public:
     buffered_file(const std::string& path, std::vector<std::uint8_t>& buffer)
@@ -77,9 +77,16 @@ public:
         buffer_.clear();
         buffer_.reserve(write_buffer_size);
     }
+    // Fills the buffer to the brim before each write, so that every write
+    // but the last is of 1 MiB.
     void append(const std::uint8_t* bytes, std::size_t size) {
-        if (buffer_.size() + size > write_buffer_size) flush();
-        buffer_.insert(buffer_.end(), bytes, bytes + size);
+        while (size > 0) {
+            const std::size_t taken = std::min(size, write_buffer_size - buffer_.size());
+            buffer_.insert(buffer_.end(), bytes, bytes + taken);
+            bytes += taken;
+            size -= taken;
+            if (buffer_.size() == write_buffer_size) flush();
+        }
     }
     void flush() {
         for (std::size_t done = 0; done < buffer_.size();) {
