@@ -1,12 +1,16 @@
 // The benchmark. For each BBS shape it generates a tree once, then over
-// several rounds times three commands, each on a fresh copy of the tree:
-// the floor (cp -r of the tree and an fsync of every copied file), veltrask
-// without a terminal, and veltrask under an 80 x 25 pseudo-terminal. Every
-// veltrask run must exit with 0 and leave exactly the tree the generator
-// expects, or it is reported WRONG and not counted. It prints the medians,
-// the memory peaks and whether each target is met. bench/run builds it and
-// runs it. Usage:
+// several rounds times four commands, each on a fresh copy of the tree: two
+// floors (cp -r of the tree and an fsync of every copied file; the
+// essential I/O of a repair, essential_io), veltrask without a terminal,
+// and veltrask under an 80 x 25 pseudo-terminal. Every veltrask run must
+// exit with 0 and leave exactly the tree the generator expects, and every
+// essential_io run exit with 0 and leave the same files, or it is reported
+// WRONG and not counted. With --windows it then times the Windows build
+// under wine on one more board (bench/windows_row.h). It prints the
+// medians, the ratios of each round's runs, the memory peaks and whether
+// each target is met. bench/run builds it and runs it. Usage:
 //   repair_bench [--runs N] [--shapes 500x2000,5000x200,50x2000] [--program PATH] [--layout 146|148]
+//                [--windows EXE [--wine LOADER]]
 // Exit code 0 when every run was right and every target met, 1 when not,
 // 2 for a bad command line, 130 when interrupted.
 #include <stdlib.h>
@@ -27,7 +31,9 @@
 #include "bench/measure.h"
 #include "bench/report.h"
 #include "bench/shapes.h"
+#include "bench/timed_runs.h"
 #include "bench/trees.h"
+#include "bench/windows_row.h"
 
 namespace {
 
@@ -36,22 +42,32 @@ using namespace bench;
 
 constexpr const char usage[] =
     "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH] [--layout 146|148]\n"
+    "                    [--windows EXE [--wine LOADER]]\n"
     "  --runs N        rounds per shape, each running every command once (default 3)\n"
     "  --shapes LIST   comma-separated AREASxFILES shapes (default 500x2000,5000x200,50x2000)\n"
     "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n"
     "  --layout 146|148  bytes of each file record (default 146); 148 is the layout of\n"
     "                  Renegade's builds from 1999 on, whose RENEGADE.EXE no table knows:\n"
-    "                  veltrask runs with //F and reads every .DIR once before its scan\n";
+    "                  veltrask runs with //F and reads every .DIR once before its scan\n"
+    "  --windows EXE   also time this veltrask.exe under wine on a board of 150 x 800\n"
+    "  --wine LOADER   wine's loader for --windows (default: wine along PATH)\n";
 
 struct bench_options {
     int runs = 3;
     std::vector<shape> shapes = standard_shapes();
     std::string program = VELTRASK_EXE;
     sample::record_layout layout = sample::layout_146;
+    std::string windows_exe;  // empty: no Windows row
+    std::string wine;
 
     // A board of 148-byte records is of a version only the force argument runs.
     std::vector<std::string> arguments() const {
         return layout == sample::layout_148 ? std::vector<std::string>{"//F"} : std::vector<std::string>{};
+    }
+
+    // essential_io's: the record size and the lines of a description.
+    std::vector<std::string> essential_arguments(const shape& bbs) const {
+        return {std::to_string(layout.record_size), std::to_string(*shape_options(bbs, {}, layout).lines)};
     }
 };
 
@@ -84,6 +100,10 @@ bench_options parse_options(int argc, char** argv) {
         } else if (flag == "--layout") {
             if (value != "146" && value != "148") usage_error("--layout wants 146 or 148");
             options.layout = value == "148" ? sample::layout_148 : sample::layout_146;
+        } else if (flag == "--windows") {
+            options.windows_exe = fs::absolute(value).string();
+        } else if (flag == "--wine") {
+            options.wine = fs::absolute(value).string();
         } else {
             usage_error("unknown option " + flag);
         }
@@ -91,6 +111,11 @@ bench_options parse_options(int argc, char** argv) {
     // Absolute, since the program is started in the tree's root.
     options.program = fs::absolute(options.program).string();
     if (access(options.program.c_str(), X_OK) != 0) usage_error(options.program + " is not an executable file");
+    if (!options.windows_exe.empty()) {
+        if (options.wine.empty()) options.wine = find_on_path("wine");
+        if (options.wine.empty()) usage_error("--windows: no wine along PATH; give --wine");
+        if (access(options.windows_exe.c_str(), R_OK) != 0) usage_error(options.windows_exe + " cannot be read");
+    }
     return options;
 }
 
@@ -115,96 +140,78 @@ private:
     fs::path path_;
 };
 
-// What every run of one shape works with.
-struct shape_setup {
-    const bench_options& options;
-    fs::path work;
-    fs::path pristine;
-    fs::path expected;
-};
+enum class command { floor, essential, no_terminal, terminal };
 
-enum class command { floor, no_terminal, terminal };
-
-// The order of the three commands in a round; each round starts one later,
+// The order of the four commands in a round; each round starts one later,
 // so that no command always follows the same one.
-std::array<command, 3> round_order(int round) {
-    std::array<command, 3> order = {command::floor, command::no_terminal, command::terminal};
-    std::rotate(order.begin(), order.begin() + round % 3, order.end());
+std::array<command, 4> round_order(int round) {
+    std::array<command, 4> order = {command::floor, command::essential, command::no_terminal, command::terminal};
+    std::rotate(order.begin(), order.begin() + round % 4, order.end());
     return order;
 }
 
-// A fresh copy of the pristine tree, and no dirty page left on the file
-// system, so that the timed command does not share the disk with writeback.
-fs::path fresh_copy(const shape_setup& setup) {
-    const fs::path copy = setup.work / "run";
-    copy_tree(setup.pristine, copy);
-    sync_file_system(setup.work);
-    return copy;
-}
-
-void time_floor(const shape_setup& setup, int round, shape_result& result) {
-    const fs::path copy = fresh_copy(setup);
-    const fs::path destination = setup.work / "floor";
+void time_floor(const shape_trees& trees, int round, shape_result& result) {
+    const fs::path copy = fresh_copy(trees);
+    const fs::path destination = trees.work / "floor";
     const double seconds = run_floor(copy, destination);
-    result.floor_seconds.push_back(seconds);
-    std::printf("  round %d  floor        %8.3f s\n", round + 1, seconds);
+    result.floor_seconds[static_cast<std::size_t>(round)] = seconds;
+    std::printf("  round %d  %-14s %8.3f s\n", round + 1, "copy floor", seconds);
     fs::remove_all(destination);
     fs::remove_all(copy);
 }
 
-// The first few differences, and how many more there are.
-void print_differences(const std::vector<std::string>& differences) {
-    constexpr std::size_t shown = 10;
-    for (std::size_t i = 0; i < differences.size() && i < shown; ++i) std::printf("    %s\n", differences[i].c_str());
-    if (differences.size() > shown) std::printf("    and %zu more differences\n", differences.size() - shown);
+// The essential floor writes the blocks uncleaned, so only its files are
+// checked, not their bytes.
+void time_essential(const shape_trees& trees, const bench_options& options, int round, shape_result& result) {
+    const checked_run checked = run_on_copy(trees, round, "essential", ESSENTIAL_IO_EXE,
+                                            options.essential_arguments(result.measured), terminal::none,
+                                            tree_check::entries);
+    if (checked.right) result.essential_seconds[static_cast<std::size_t>(round)] = checked.run.seconds;
+    else ++result.wrong_runs;
 }
 
-void time_veltrask(const shape_setup& setup, int round, terminal mode, shape_result& result) {
-    const fs::path copy = fresh_copy(setup);
-    const program_run run = run_program(setup.options.program, setup.options.arguments(), copy, mode);
-    stop_if_interrupted();
-    const std::vector<std::string> differences =
-        run.exit_code == 0 ? compare_trees(setup.expected, copy) : std::vector<std::string>{};
-    const bool right = run.exit_code == 0 && differences.empty();
-    std::printf("  round %d  %-12s %8.3f s  RssAnon %.2f MiB  VmHWM %.2f MiB  %s\n", round + 1,
-                mode == terminal::pseudo ? "pty" : "no terminal", run.seconds, run.peak_rss_anon_kib / 1024.0,
-                run.peak_hwm_kib / 1024.0, right ? "ok" : "WRONG");
-    if (run.exit_code != 0) std::printf("    exit code %d\n", run.exit_code);
-    print_differences(differences);
-    if (right) {
-        (mode == terminal::pseudo ? result.terminal_seconds : result.no_terminal_seconds).push_back(run.seconds);
-        result.peak_rss_anon_kib = std::max(result.peak_rss_anon_kib, run.peak_rss_anon_kib);
-        result.peak_hwm_kib = std::max(result.peak_hwm_kib, run.peak_hwm_kib);
-    } else {
+void time_veltrask(const shape_trees& trees, const bench_options& options, int round, terminal mode,
+                   shape_result& result) {
+    const checked_run checked = run_on_copy(trees, round, mode == terminal::pseudo ? "pty" : "no terminal",
+                                            options.program, options.arguments(), mode, tree_check::contents);
+    if (!checked.right) {
         ++result.wrong_runs;
+        return;
     }
-    fs::remove_all(copy);
+    (mode == terminal::pseudo ? result.terminal_seconds : result.no_terminal_seconds)[static_cast<std::size_t>(round)] =
+        checked.run.seconds;
+    result.peak_rss_anon_kib = std::max(result.peak_rss_anon_kib, checked.run.peak_rss_anon_kib);
+    result.peak_hwm_kib = std::max(result.peak_hwm_kib, checked.run.peak_hwm_kib);
 }
 
 shape_result measure_shape(const shape& bbs, const bench_options& options, const fs::path& work) {
-    const shape_setup setup{options, work, work / "pristine", work / "expected"};
+    const shape_trees trees{work, work / "pristine", work / "expected"};
     std::printf("%s: %d areas x %d records%s\n", bbs.name.c_str(), bbs.areas, bbs.files_per_area,
                 bbs.dirs_in_data_folder ? ", every .DIR in the data directory" : "");
     std::fflush(stdout);
     const auto generating = std::chrono::steady_clock::now();
-    write_shape_trees(bbs, options.layout, setup.pristine, setup.expected);
+    write_shape_trees(bbs, options.layout, trees.pristine, trees.expected);
     shape_result result;
     result.measured = bbs;
-    result.tree_bytes = tree_bytes(setup.pristine);
+    result.tree_bytes = tree_bytes(trees.pristine);
+    for (round_seconds* seconds : {&result.floor_seconds, &result.essential_seconds, &result.no_terminal_seconds,
+                                   &result.terminal_seconds})
+        seconds->resize(static_cast<std::size_t>(options.runs));
     std::printf("  %.1f MB tree and its expected repair written in %.1f s\n",
                 static_cast<double>(result.tree_bytes) / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - generating).count());
     for (int round = 0; round < options.runs; ++round) {
         for (const command next : round_order(round)) {
             stop_if_interrupted();
-            if (next == command::floor) time_floor(setup, round, result);
-            if (next == command::no_terminal) time_veltrask(setup, round, terminal::none, result);
-            if (next == command::terminal) time_veltrask(setup, round, terminal::pseudo, result);
+            if (next == command::floor) time_floor(trees, round, result);
+            if (next == command::essential) time_essential(trees, options, round, result);
+            if (next == command::no_terminal) time_veltrask(trees, options, round, terminal::none, result);
+            if (next == command::terminal) time_veltrask(trees, options, round, terminal::pseudo, result);
             std::fflush(stdout);
         }
     }
-    fs::remove_all(setup.pristine);
-    fs::remove_all(setup.expected);
+    fs::remove_all(trees.pristine);
+    fs::remove_all(trees.expected);
     return result;
 }
 
@@ -217,10 +224,14 @@ int run_benchmark(const bench_options& options) {
     if (options.runs < 3) std::printf("(fewer than 3 rounds: the medians are rough)\n");
     std::vector<shape_result> results;
     for (const shape& bbs : options.shapes) results.push_back(measure_shape(bbs, options, work.path()));
+    std::optional<windows_result> windows;
+    if (!options.windows_exe.empty())
+        windows = measure_windows_row({options.windows_exe, options.wine, options.program}, options.runs, work.path());
 
-    print_table(results);
-    const bool targets_met = print_targets(results);
-    int wrong = 0;
+    print_tables(results);
+    if (windows) print_windows_row(*windows);
+    const bool targets_met = print_targets(results, windows);
+    int wrong = windows ? windows->wrong_runs : 0;
     for (const shape_result& result : results) wrong += result.wrong_runs;
     if (wrong > 0) std::printf("\n%d WRONG run%s: not counted above\n", wrong, wrong == 1 ? "" : "s");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

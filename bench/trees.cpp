@@ -82,6 +82,30 @@ std::string file_difference(const std::string& name, const fs::path& expected, c
     }
 }
 
+// What differs between the two trees' entries; `compare_files` is asked for
+// each regular file that both hold.
+template <typename file_check>
+std::vector<std::string> tree_differences(const fs::path& expected, const fs::path& actual, file_check compare_files) {
+    const auto expected_entries = entries(expected);
+    const auto actual_entries = entries(actual);
+    std::vector<std::string> differences;
+    auto note = [&](std::string line) { differences.push_back(std::move(line)); };
+    for (const auto& [name, type] : expected_entries) {
+        const auto found = actual_entries.find(name);
+        if (found == actual_entries.end()) {
+            note("missing " + name);
+        } else if (found->second != type) {
+            note(name + " is of another type than expected");
+        } else if (type == fs::file_type::regular) {
+            std::string difference = compare_files(name);
+            if (!difference.empty()) note(std::move(difference));
+        }
+    }
+    for (const auto& [name, type] : actual_entries)
+        if (!expected_entries.contains(name)) note("unexpected " + name);
+    return differences;
+}
+
 }  // namespace
 
 void copy_tree(const fs::path& from, const fs::path& to) {
@@ -110,24 +134,13 @@ std::uintmax_t tree_bytes(const fs::path& root) {
 }
 
 std::vector<std::string> compare_trees(const fs::path& expected, const fs::path& actual) {
-    const auto expected_entries = entries(expected);
-    const auto actual_entries = entries(actual);
-    std::vector<std::string> differences;
-    auto note = [&](std::string line) { differences.push_back(std::move(line)); };
-    for (const auto& [name, type] : expected_entries) {
-        const auto found = actual_entries.find(name);
-        if (found == actual_entries.end()) {
-            note("missing " + name);
-        } else if (found->second != type) {
-            note(name + " is of another type than expected");
-        } else if (type == fs::file_type::regular) {
-            std::string difference = file_difference(name, expected / name, actual / name);
-            if (!difference.empty()) note(std::move(difference));
-        }
-    }
-    for (const auto& [name, type] : actual_entries)
-        if (!expected_entries.contains(name)) note("unexpected " + name);
-    return differences;
+    return tree_differences(expected, actual, [&](const std::string& name) {
+        return file_difference(name, expected / name, actual / name);
+    });
+}
+
+std::vector<std::string> compare_entries(const fs::path& expected, const fs::path& actual) {
+    return tree_differences(expected, actual, [](const std::string&) { return std::string(); });
 }
 
 }  // namespace bench

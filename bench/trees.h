@@ -28,4 +28,8 @@ std::uintmax_t tree_bytes(const std::filesystem::path& root);
 // read in pieces, so trees of any size compare in little memory.
 std::vector<std::string> compare_trees(const std::filesystem::path& expected, const std::filesystem::path& actual);
 
+// The same for the entries alone, their names and types: what is missing,
+// unexpected or of another type. Files' bytes are not read.
+std::vector<std::string> compare_entries(const std::filesystem::path& expected, const std::filesystem::path& actual);
+
 }  // namespace bench

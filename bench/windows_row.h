@@ -1,0 +1,30 @@
+// The Windows row: the cross-built veltrask.exe under wine beside the POSIX
+// veltrask on one board of 150 areas x 800 records, and wine's start-up
+// (veltrask.exe --version), in interleaved rounds.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "bench/report.h"
+
+namespace bench {
+
+struct windows_programs {
+    std::string exe;    // veltrask.exe
+    std::string wine;   // wine's loader, absolute
+    std::string posix;  // the POSIX veltrask
+};
+
+// The board of the row.
+shape windows_shape();
+
+// Generates the board in `work`, makes wine's prefix when there is none
+// (WINEPREFIX, else ~/.wine), keeps wine's server up between the runs, and
+// times `runs` rounds. Wine's own diagnostics are turned off (WINEDEBUG=-all).
+windows_result measure_windows_row(const windows_programs& programs, int runs, const std::filesystem::path& work);
+
+// `name` along PATH, absolute; empty when it is not there.
+std::string find_on_path(const std::string& name);
+
+}  // namespace bench
