@@ -10,6 +10,7 @@
 
 #include "platform/file_services.h"
 #include "platform/shared/failure_record.h"
+#include "platform/win32/file_stamp.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/syscalls.h"
 
@@ -38,9 +39,8 @@ int take_lock(const char* path, std::int64_t offset, bool exclusive, byte_lock* 
     if (file == INVALID_HANDLE_VALUE) return lock_open_failed;
     // Windows refuses to open a read-only file for writing, but wine run as
     // root lets it through: the attribute is tested here too.
-    BY_HANDLE_FILE_INFORMATION information;
-    if (exclusive && (syscalls().get_file_information(file, &information) == FALSE ||
-                      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    DWORD attributes = 0;
+    if (exclusive && (!win32::attributes_of(file, attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
         syscalls().close_handle(file);
         SetLastError(ERROR_ACCESS_DENIED);
         return lock_open_failed;

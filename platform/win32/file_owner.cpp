@@ -7,6 +7,7 @@
 
 #include "platform/file_services.h"
 #include "platform/shared/buffered_stream.h"
+#include "platform/win32/file_stamp.h"
 #include "platform/win32/syscalls.h"
 
 namespace platform {
@@ -28,13 +29,12 @@ int failed(stream* made) {
 int stream_take_owner_and_mode(stream* made, stream* live, char* holder, std::size_t holder_size) {
     if (made == nullptr || live == nullptr || holder == nullptr || holder_size == 0) return -1;
     holder[0] = '\0';
-    BY_HANDLE_FILE_INFORMATION wanted, had;
-    if (!syscalls().get_file_information(handle_of(live), &wanted) ||
-        !syscalls().get_file_information(handle_of(made), &had))
+    DWORD wanted = 0, had = 0;
+    if (!win32::attributes_of(handle_of(live), wanted) || !win32::attributes_of(handle_of(made), had))
         return failed(made);
     // FILE_ATTRIBUTE_NORMAL stands for "none of them" and goes with no other.
-    const DWORD current = had.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL;
-    const DWORD attributes = (current & ~kept_attributes) | (wanted.dwFileAttributes & kept_attributes);
+    const DWORD current = had & ~FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = (current & ~kept_attributes) | (wanted & kept_attributes);
     if (attributes == current) return owner_taken;
     FILE_BASIC_INFO basic = {};  // times of 0 are left as they are
     basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;

@@ -73,12 +73,12 @@ HANDLE open_for_query(const std::wstring& host) {
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-bool information_of(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
+bool stamp_by_path(const char* path, file_stamp& stamp) {
     std::wstring host;
     if (!win32::host_path_of(path, host)) return false;
     const HANDLE entry = open_for_query(host);
     if (entry == INVALID_HANDLE_VALUE) return false;
-    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
+    const bool ok = win32::stamp_of(entry, host, stamp);
     syscalls().close_handle(entry);
     return ok;
 }
@@ -113,10 +113,8 @@ int file_access(const char* path, int mode) {
 }
 
 int file_stamp_of(const char* path, file_stamp* stamp) {
-    BY_HANDLE_FILE_INFORMATION information;
     if (stamp == nullptr) return -1;
-    if (!information_of(path, information)) return shared::path_failure(path);
-    *stamp = win32::stamp_of(information);
+    if (!stamp_by_path(path, *stamp)) return shared::path_failure(path);
     return 0;
 }
 

@@ -1,9 +1,19 @@
-// A file's stamp from what GetFileInformationByHandle reported: the volume's
-// serial number and the file index say which file it is, whatever the
-// spelling of its path.
+// What the layer asks of an open file on Win32: its attributes, its names,
+// which file it is and its stamp.
+//
+// GetFileInformationByHandle would answer all of it in one call, but it
+// asks for the volume's serial number each time, and on wine that is a
+// round trip to its mount manager, slower than the open itself. So the
+// length, the times, the attributes and the file index are asked of the
+// file alone, and the serial number once a volume: a file's volume is the
+// one its path lies on (GetVolumePathNameW), and the serial number of each
+// volume met, and of each path stamped, is kept for the rest of the run.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <string>
 
 #include "platform/file_services.h"
 
@@ -13,18 +23,20 @@ inline std::uint64_t join_words(DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
-inline file_stamp stamp_of(const BY_HANDLE_FILE_INFORMATION& information) {
-    file_stamp stamp;
-    stamp.size = static_cast<std::int64_t>(join_words(information.nFileSizeHigh, information.nFileSizeLow));
-    // FILETIME counts 100-nanosecond steps since 1601; the stamp counts
-    // nanoseconds since 1970, as on POSIX.
-    constexpr std::int64_t steps_from_1601_to_1970 = 116'444'736'000'000'000;
-    const auto steps = static_cast<std::int64_t>(
-        join_words(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
-    stamp.modified_ns = (steps - steps_from_1601_to_1970) * 100;
-    stamp.device = information.dwVolumeSerialNumber;
-    stamp.inode = join_words(information.nFileIndexHigh, information.nFileIndexLow);
-    return stamp;
-}
+// The file's attributes. False, with the last error set, on failure.
+bool attributes_of(HANDLE file, DWORD& attributes);
+
+// How many names the file has on its volume. False on failure.
+bool names_of(HANDLE file, DWORD& names);
+
+// Which file it is: its volume's serial number and its index there.
+// `host` is the path it was opened by. False on failure.
+bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, std::uint64_t& inode);
+
+// The stamp of the file opened by the path `host`. False on failure.
+bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp);
+
+// Forgets the serial numbers met so far (between tests).
+void forget_volume_serials();
 
 }  // namespace platform::win32

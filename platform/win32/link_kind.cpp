@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_services.h"
+#include "platform/win32/file_stamp.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/syscalls.h"
 
@@ -21,10 +22,10 @@ DWORD names_of(const std::wstring& host) {
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE) return 0;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool ok = syscalls().get_file_information(entry, &information) != FALSE;
+    DWORD names = 0;
+    const bool ok = win32::names_of(entry, names);
     syscalls().close_handle(entry);
-    return ok ? information.nNumberOfLinks : 0;
+    return ok ? names : 0;
 }
 
 }  // namespace

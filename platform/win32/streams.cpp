@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_services.h"
@@ -34,6 +35,7 @@ struct stream {
     file_view view;              // the mapped file, once stream_view has made it
     bool view_tried = false;
     bool exclusive = false;  // opened with no sharing, and with the right to delete
+    std::wstring host;       // the path it was opened by, which tells its volume
 };
 
 namespace shared {
@@ -107,11 +109,6 @@ DWORD access_for(const shared::open_mode& mode, DWORD share) {
     return (mode.readable ? GENERIC_READ : 0) | (mode.writable ? GENERIC_WRITE : 0) | (share == 0 ? DELETE : 0);
 }
 
-bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
-}
-
 // The stream of this process that holds the file at `host` with no sharing;
 // nullptr when there is none.
 stream* exclusive_stream_of(const std::wstring& host) {
@@ -119,13 +116,15 @@ stream* exclusive_stream_of(const std::wstring& host) {
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, 0, nullptr);
     if (entry == INVALID_HANDLE_VALUE) return nullptr;
-    BY_HANDLE_FILE_INFORMATION wanted;
-    const bool known = syscalls().get_file_information(entry, &wanted) != FALSE;
+    std::uint64_t device = 0, inode = 0;
+    const bool known = win32::identity_of(entry, host, device, inode);
     syscalls().close_handle(entry);
     if (!known) return nullptr;
     for (stream* s : shared::open_streams()) {
-        BY_HANDLE_FILE_INFORMATION held;
-        if (s->exclusive && syscalls().get_file_information(handle_of(*s), &held) && same_file(held, wanted)) return s;
+        std::uint64_t held_device = 0, held_inode = 0;
+        if (s->exclusive && win32::identity_of(handle_of(*s), s->host, held_device, held_inode) &&
+            held_device == device && held_inode == inode)
+            return s;
     }
     return nullptr;
 }
@@ -158,9 +157,9 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     // (wine run as root lets the open through), so the attribute is tested
     // here too, before anything is cut.
     if (parsed.writable) {
-        BY_HANDLE_FILE_INFORMATION information;
-        if (!syscalls().get_file_information(file, &information)) return abandon_open(file);
-        if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        DWORD attributes = 0;
+        if (!win32::attributes_of(file, attributes)) return abandon_open(file);
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return abandon_open(file);
         }
@@ -181,6 +180,7 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     s->file.readable = parsed.readable;
     s->file.writable = parsed.writable;
     s->exclusive = share == 0;
+    s->host = std::move(host);
     shared::register_stream(s);
     return s;
 }
@@ -225,6 +225,7 @@ stream* open_scratch_file() {
     s->file.handle = reinterpret_cast<std::intptr_t>(file);
     s->file.readable = true;
     s->file.writable = true;
+    s->host = name;
     return s;
 }
 
@@ -271,12 +272,10 @@ const file_view* stream_view(stream* s) {
 
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!syscalls().get_file_information(handle_of(*s), &information)) {
+    if (!win32::stamp_of(handle_of(*s), s->host, *stamp)) {
         shared::note_system_failure();
         return -1;
     }
-    *stamp = win32::stamp_of(information);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // real call.
 #include "platform/win32/syscalls.h"
 
+#include <winternl.h>
+
 #include "platform/shared/call_faults.h"
 
 namespace platform::win32 {
@@ -45,8 +47,26 @@ BOOL WINAPI counted_flush_file_buffers(HANDLE file) {
 BOOL WINAPI counted_set_end_of_file(HANDLE file) {
     return injected_failure(call::set_end_of_file) ? FALSE : SetEndOfFile(file);
 }
-BOOL WINAPI counted_get_file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
-    return injected_failure(call::get_file_information) ? FALSE : GetFileInformationByHandle(file, information);
+BOOL WINAPI counted_query_file_information(HANDLE file, int kind, void* information, ULONG size) {
+    if (injected_failure(call::query_file_information)) return FALSE;
+    IO_STATUS_BLOCK status;
+    const NTSTATUS result =
+        NtQueryInformationFile(file, &status, information, size, static_cast<FILE_INFORMATION_CLASS>(kind));
+    if (result < 0) {
+        SetLastError(RtlNtStatusToDosError(result));
+        return FALSE;
+    }
+    return TRUE;
+}
+BOOL WINAPI counted_get_volume_path(LPCWSTR name, LPWSTR volume, DWORD size) {
+    return injected_failure(call::get_volume_path) ? FALSE : GetVolumePathNameW(name, volume, size);
+}
+BOOL WINAPI counted_get_volume_information(HANDLE file, LPWSTR name, DWORD name_size, LPDWORD serial,
+                                          LPDWORD component_length, LPDWORD flags, LPWSTR file_system,
+                                          DWORD file_system_size) {
+    if (injected_failure(call::get_volume_information)) return FALSE;
+    return GetVolumeInformationByHandleW(file, name, name_size, serial, component_length, flags, file_system,
+                                         file_system_size);
 }
 BOOL WINAPI counted_set_file_information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
                                         DWORD size) {
@@ -108,7 +128,8 @@ BOOL WINAPI counted_set_console_ctrl_handler(PHANDLER_ROUTINE handler, BOOL add)
 constexpr syscall_table default_table = {
     counted_create_file,         counted_close_handle,         counted_read_file,
     counted_write_file,          counted_set_file_pointer,     counted_get_file_size,
-    counted_flush_file_buffers,  counted_set_end_of_file,      counted_get_file_information,
+    counted_flush_file_buffers,  counted_set_end_of_file,      counted_query_file_information,
+    counted_get_volume_path,     counted_get_volume_information,
     counted_set_file_information,
     counted_get_file_attributes, counted_move_file,            counted_delete_file,
     counted_find_first_file,     counted_find_next_file,       counted_find_close,

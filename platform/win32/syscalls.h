@@ -38,7 +38,19 @@ struct syscall_table {
     BOOL(WINAPI* get_file_size)(HANDLE file, PLARGE_INTEGER size);
     BOOL(WINAPI* flush_file_buffers)(HANDLE file);
     BOOL(WINAPI* set_end_of_file)(HANDLE file);
-    BOOL(WINAPI* get_file_information)(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+    // NtQueryInformationFile, its status made the last error (FALSE when it
+    // fails). The layer asks it for FileBasicInformation (attributes),
+    // FileStandardInformation (names), FileInternalInformation (the file's
+    // index) and FileNetworkOpenInformation (length and times): unlike
+    // GetFileInformationByHandle, none of them asks for the volume.
+    BOOL(WINAPI* query_file_information)(HANDLE file, int kind, void* information, ULONG size);
+    // GetVolumePathNameW and GetVolumeInformationByHandleW, for the volume
+    // serial number of a file's stamp. The second is slow on wine (a round
+    // trip to its mount manager), so the layer asks it once a volume.
+    BOOL(WINAPI* get_volume_path)(LPCWSTR name, LPWSTR volume, DWORD size);
+    BOOL(WINAPI* get_volume_information)(HANDLE file, LPWSTR name, DWORD name_size, LPDWORD serial,
+                                         LPDWORD component_length, LPDWORD flags, LPWSTR file_system,
+                                         DWORD file_system_size);
     // SetFileInformationByHandle; the layer uses it for FileRenameInfo and
     // FileBasicInfo (attributes).
     BOOL(WINAPI* set_file_information)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
@@ -73,7 +85,8 @@ void reset_syscalls();
 // One name per table entry, for fail_after and call_count.
 enum class call {
     create_file, close_handle, read_file, write_file, set_file_pointer, get_file_size, flush_file_buffers,
-    set_end_of_file, get_file_information, set_file_information, get_file_attributes, move_file, delete_file, find_first_file,
+    set_end_of_file, query_file_information, get_volume_path, get_volume_information,
+    set_file_information, get_file_attributes, move_file, delete_file, find_first_file,
     find_next_file, find_close, get_current_directory, get_environment_variable, create_file_mapping,
     map_view_of_file, unmap_view_of_file, lock_file_ex, unlock_file_ex,
     set_console_ctrl_handler,

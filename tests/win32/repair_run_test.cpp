@@ -7,6 +7,7 @@
 // run's board lock does; the flags of every rename; and a swap cut off
 // half-way, which the next run finishes.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -219,6 +220,52 @@ TEST_F(repair_run_test, every_rename_of_a_repair_is_written_through) {
     EXPECT_EQ(differences_from(expected_), "");
     ASSERT_GT(rename_flags.size(), 4u);
     for (const DWORD flags : rename_flags) EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_WRITE_THROUGH));
+}
+
+// Windows has no sync of a whole file system for a normal user: each new
+// file is flushed by itself, and every one of them must be on the disk
+// before the journal's commit (the rename of its draft, the first rename by
+// handle) makes the swap the one to finish.
+std::vector<std::wstring> flushed_before_commit;  // each file's final path, in lower case
+bool committed = false;
+TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
+    generate();
+    flushed_before_commit.clear();
+    committed = false;
+    platform::win32::syscalls().flush_file_buffers = [](HANDLE file) -> BOOL {
+        std::wstring name(MAX_PATH * 4, L'\0');
+        name.resize(GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0));
+        CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+        const BOOL flushed = FlushFileBuffers(file);
+        if (!committed && flushed) flushed_before_commit.push_back(name);
+        return flushed;
+    };
+    platform::win32::syscalls().set_file_information = [](HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
+                                                           LPVOID information, DWORD size) -> BOOL {
+        if (kind == FileRenameInfo) committed = true;
+        return SetFileInformationByHandle(file, kind, information, size);
+    };
+    EXPECT_EQ(run_repair(), 0) << screen_text();
+    platform::win32::reset_for_tests();
+    EXPECT_EQ(differences_from(expected_), "");
+    EXPECT_TRUE(committed);
+
+    std::vector<std::string> new_files = {"DATA/extended.new"};
+    for (const auto& [name, bytes] : pristine_) {
+        std::string extension = fs::path(name).extension().string();
+        for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (bytes.empty() || extension != ".DIR") continue;
+        new_files.push_back(fs::path(name).replace_extension(".NEW").generic_string());
+    }
+    ASSERT_GT(new_files.size(), 3u);
+    for (const std::string& file : new_files) {
+        SCOPED_TRACE(file);
+        std::wstring tail = L"\\board\\";
+        for (const char c : file) tail += static_cast<wchar_t>(c == '/' ? '\\' : std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(std::any_of(flushed_before_commit.begin(), flushed_before_commit.end(), [&](const std::wstring& name) {
+            return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        }));
+    }
 }
 
 // Writes fail at the first, a middle and the last write-out of a run, and

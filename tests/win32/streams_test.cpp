@@ -1,10 +1,12 @@
 // Streams on Win32 (the cases of every platform are tests/file_services):
 // the share modes as Windows enforces them on any other program's open, and
 // the attributes a new file takes from the live file it replaces.
+#include <cstdint>
 #include <string>
 
 #include "platform/file_services.h"
 #include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -75,6 +77,56 @@ TEST_F(win32_streams, a_new_file_takes_the_live_file_s_attributes_and_a_failure_
     for (platform::stream* s : {live, made, failing}) platform::stream_close(s);
 }
 
+
+// Stamps say which file it is as GetFileInformationByHandle does (the
+// volume's serial number and the file index), yet ask the serial number of
+// a volume only once, however many files, streams and paths are stamped:
+// on wine each such ask is a round trip to another process. A failed ask
+// fails the stamp; a volume with no serial number to give (wine's tmpfs
+// mounts refuse the request as an unknown function) is volume 0.
+TEST_F(win32_streams, stamps_tell_the_file_as_windows_does_and_ask_each_volume_once) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    const char* const names[] = {"AREA1.DIR", "AREA2.DIR", "AREA3.DIR"};
+    for (const char* name : names) write_file(name, name);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        platform::stream* s = open(name, "r+b", deny_read_write);
+        ASSERT_NE(s, nullptr);
+        platform::file_stamp by_stream, by_path;
+        ASSERT_EQ(platform::stream_stamp(s, &by_stream), 0);
+        platform::stream_close(s);
+        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+        EXPECT_EQ(by_stream, by_path);
+
+        const HANDLE file = CreateFileA(path(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        BY_HANDLE_FILE_INFORMATION windows;
+        ASSERT_TRUE(GetFileInformationByHandle(file, &windows));
+        CloseHandle(file);
+        EXPECT_EQ(by_path.device, windows.dwVolumeSerialNumber);
+        EXPECT_EQ(by_path.inode, (std::uint64_t{windows.nFileIndexHigh} << 32) | windows.nFileIndexLow);
+        EXPECT_EQ(by_path.size, static_cast<std::int64_t>(std::string(name).size()));
+    }
+    platform::file_stamp directory;
+    EXPECT_EQ(platform::file_stamp_of(path(".").c_str(), &directory), 0);
+    EXPECT_EQ(call_count(call::get_volume_information), 1);
+
+    for (const DWORD error : {DWORD{ERROR_NOT_READY}, DWORD{ERROR_INVALID_FUNCTION}}) {
+        SCOPED_TRACE(error);
+        platform::win32::reset_for_tests();
+        platform::win32::fail_after(call::get_volume_information, 0, error);
+        platform::file_stamp stamp;
+        const int result = platform::file_stamp_of(path(names[0]).c_str(), &stamp);
+        if (error == ERROR_INVALID_FUNCTION) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(stamp.device, 0u);
+        } else {
+            EXPECT_EQ(result, -1);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace win32_tests
