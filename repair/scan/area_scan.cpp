@@ -185,7 +185,7 @@ void scan_all(scan_context& scan) {
 
 // The scan over `output`, its blocks read from `extended`.
 void scan_over(run_state& run, const extended_reader& extended, scan_output& output, scan_observer& observer) {
-    // Large (a read buffer of 64 KiB), so not on the stack.
+    // Large (a read buffer of 1 MiB), so not on the stack.
     const auto scan = std::unique_ptr<scan_context>(
         new scan_context{
             .run = run, .extended = extended, .output = output, .observer = observer, .scanned_dirs = {}, .dir_in = {}});

@@ -16,7 +16,7 @@
 
 namespace repair {
 
-// Large (two write batches of 64 KiB), so made on the heap.
+// Large (two write batches of 1 MiB), so made on the heap.
 class repair_output final : public scan_output {
 public:
     // Starts gathering extended.new (run.extended_new, open) and begins
