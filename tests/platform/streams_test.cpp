@@ -1,6 +1,7 @@
 // Streams on POSIX (the cases of every platform are tests/file_services):
 // an open that fails at one of its steps leaves nothing behind, the sharing
-// locks leave the board lock's byte free, the kind of each sharing lock and
+// locks leave the board lock's byte free, a seek moves the descriptor only
+// for a transfer elsewhere, the kind of each sharing lock and
 // the descriptor it is asked on, and a lock that a file server refuses.
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,40 @@ TEST_F(posix_streams, failed_open_steps_release_the_descriptor) {
     platform::posix::reset_for_tests();
     platform::stream* s = open("file", "rb");
     ASSERT_NE(s, nullptr) << "no lock was left behind";
+    EXPECT_EQ(platform::stream_close(s), 0);
+}
+
+// A seek moves the descriptor only when a transfer follows it somewhere
+// else than the descriptor stands: a length taken by a seek to the end and
+// back and a sequential read from the start cost no lseek; a read after a
+// seek elsewhere one, and its bytes are those of the new position.
+TEST_F(posix_streams, a_seek_moves_the_descriptor_only_for_a_transfer_elsewhere) {
+    write_file("file", "0123456789");
+    platform::stream* s = open("file", "rb", platform::deny_none);
+    ASSERT_NE(s, nullptr);
+    platform::posix::reset_for_tests();
+    ASSERT_EQ(platform::stream_seek(s, 0, platform::seek_end), 0);
+    EXPECT_EQ(platform::stream_tell(s), 10);
+    ASSERT_EQ(platform::stream_seek(s, 0, platform::seek_start), 0);
+    char bytes[4] = {};
+    ASSERT_EQ(platform::stream_read(bytes, 1, 2, s), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "01");
+    EXPECT_EQ(platform::posix::call_count(call::lseek), 0);
+
+    ASSERT_EQ(platform::stream_seek(s, 7, platform::seek_start), 0) << "within the bytes read ahead";
+    ASSERT_EQ(platform::stream_read(bytes, 1, 2, s), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "78");
+    EXPECT_EQ(platform::posix::call_count(call::lseek), 0);
+
+    platform::stream* out = open("out", "wb", platform::deny_none);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(platform::stream_write("abcdef", 1, 6, out), 6u);
+    ASSERT_EQ(platform::stream_seek(out, 2, platform::seek_start), 0);
+    EXPECT_EQ(platform::posix::call_count(call::lseek), 0) << "the written bytes went out, the descriptor stays";
+    ASSERT_EQ(platform::stream_write("XY", 1, 2, out), 2u);
+    ASSERT_EQ(platform::stream_close(out), 0);
+    EXPECT_EQ(platform::posix::call_count(call::lseek), 1);
+    EXPECT_EQ(read_file("out"), "abXYef");
     EXPECT_EQ(platform::stream_close(s), 0);
 }
 
