@@ -258,8 +258,15 @@ int stream_close(stream* s) {
     if (s == nullptr) return -1;
     shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().munmap(const_cast<unsigned char*>(s->view.bytes), s->view.length);
-    posix::release_sharing_lock(fd_of(*s));
-    if (syscalls().close(fd_of(*s)) != 0) shared::mark_failed(s->file);
+    // The close drops the sharing lock: an open file description lock goes
+    // with the description's last descriptor, and every descriptor is
+    // opened close-on-exec, in a program that starts no other. A close that
+    // fails leaves the descriptor open or not (POSIX does not say); where it
+    // is still open, the lock must not outlive the stream.
+    if (syscalls().close(fd_of(*s)) != 0) {
+        shared::mark_failed(s->file);
+        posix::release_sharing_lock(fd_of(*s));
+    }
     const bool ok = !s->file.failed;
     // Failing for an earlier failure, the close tells that one's cause.
     if (!ok) shared::note_failure(s->file.cause);

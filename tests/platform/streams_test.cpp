@@ -1,7 +1,8 @@
 // Streams on POSIX (the cases of every platform are tests/file_services):
 // an open that fails at one of its steps leaves nothing behind, the sharing
 // locks leave the board lock's byte free, a seek moves the descriptor only
-// for a transfer elsewhere, the kind of each sharing lock and
+// for a transfer elsewhere, a sharing lock is one call that the close
+// drops, the kind of each sharing lock and
 // the descriptor it is asked on, and a lock that a file server refuses.
 #include <cerrno>
 #include <cstring>
@@ -71,6 +72,34 @@ TEST_F(posix_streams, a_seek_moves_the_descriptor_only_for_a_transfer_elsewhere)
     EXPECT_EQ(platform::posix::call_count(call::lseek), 1);
     EXPECT_EQ(read_file("out"), "abXYef");
     EXPECT_EQ(platform::stream_close(s), 0);
+}
+
+// The sharing lock is one call a stream: its close drops it with the
+// descriptor, so another stream may lock the file exclusively at once;
+// where the close fails, the lock is dropped by a call of its own.
+TEST_F(posix_streams, a_sharing_lock_is_one_call_and_goes_with_the_close) {
+    write_file("AREA.DIR", "records");
+    for (const int sharing : {platform::deny_none, platform::deny_read_write}) {
+        platform::posix::reset_for_tests();
+        platform::stream* s = open("AREA.DIR", "rb", sharing);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(platform::stream_close(s), 0);
+        EXPECT_EQ(platform::posix::call_count(call::lock_range), 1) << "sharing " << sharing;
+        platform::stream* after = open("AREA.DIR", "r+b", platform::deny_read_write);
+        EXPECT_NE(after, nullptr) << "the lock went with the close";
+        if (after != nullptr) platform::stream_close(after);
+    }
+    // A close that fails may leave the descriptor open (as this stand-in
+    // does): the lock goes all the same.
+    platform::posix::reset_for_tests();
+    platform::stream* s = open("AREA.DIR", "r+b", platform::deny_read_write);
+    ASSERT_NE(s, nullptr);
+    platform::posix::fail_after(call::close, 0, EIO);
+    EXPECT_EQ(platform::stream_close(s), -1);
+    platform::posix::reset_for_tests();
+    platform::stream* after = open("AREA.DIR", "r+b", platform::deny_read_write);
+    EXPECT_NE(after, nullptr) << "the lock went with the failed close";
+    if (after != nullptr) platform::stream_close(after);
 }
 
 // The board lock's byte lies past every stream's sharing lock: a stream of
