@@ -109,6 +109,8 @@ int seek(stream_buffer& s, std::int32_t offset, int origin) {
     std::int64_t base = 0;
     if (origin == seek_current) {
         base = position_of(s);
+    } else if (origin == seek_end && s.opened_length >= 0) {
+        base = s.opened_length;
     } else if (origin == seek_end) {
         if (!size_of_handle(s.handle, base)) {
             mark_failed(s);
@@ -148,6 +150,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
         mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
+    s.opened_length = -1;
     if (!write_out(s)) return 0;
     const std::size_t wanted = total_bytes(item_size, count);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -188,6 +191,7 @@ std::size_t write(const void* buffer, std::size_t item_size, std::size_t count, 
         mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
+    s.opened_length = -1;
     drop_read_ahead(s);
     const std::size_t wanted = total_bytes(item_size, count);
     const auto* in = static_cast<const unsigned char*>(buffer);

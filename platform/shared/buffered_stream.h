@@ -32,6 +32,10 @@ struct stream_buffer {
     failure cause;  // of the first failure
     std::int64_t file_offset = 0;
     std::int64_t handle_offset = 0;  // where the handle's own position stands
+    // The file's length as the platform learned it at the open, until the
+    // stream first reads or writes: a seek to the end then needs no call.
+    // -1 for none.
+    std::int64_t opened_length = -1;
     std::size_t fill = 0;     // bytes read ahead into the buffer
     std::size_t next = 0;     // the next of them to hand out
     std::size_t pending = 0;  // bytes waiting to be written at file_offset

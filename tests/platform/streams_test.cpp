@@ -2,8 +2,9 @@
 // an open that fails at one of its steps leaves nothing behind, the sharing
 // locks leave the board lock's byte free, a seek moves the descriptor only
 // for a transfer elsewhere, a sharing lock is one call that the close
-// drops, the kind of each sharing lock and
-// the descriptor it is asked on, and a lock that a file server refuses.
+// drops, the open's stat serves until a byte moves, the kind of each sharing
+// lock and the descriptor it is asked on, and a lock that a file server
+// refuses.
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/file_services.h"
 #include "platform/posix/syscalls.h"
@@ -100,6 +102,42 @@ TEST_F(posix_streams, a_sharing_lock_is_one_call_and_goes_with_the_close) {
     platform::stream* after = open("AREA.DIR", "r+b", platform::deny_read_write);
     EXPECT_NE(after, nullptr) << "the lock went with the failed close";
     if (after != nullptr) platform::stream_close(after);
+}
+
+// The stat that the open takes stands for the stamp, the length and the
+// owner taken right after it, until the stream moves a byte or has a view:
+// then each is asked of the file again.
+TEST_F(posix_streams, the_open_s_stat_serves_until_the_stream_moves_a_byte) {
+    write_file("AREA.DIR", "records");
+    platform::stream* live = open("AREA.DIR", "r+b", platform::deny_read_write);
+    platform::stream* made = open("AREA.NEW", "wb", platform::deny_read_write);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(made, nullptr);
+    platform::file_stamp by_path;
+    ASSERT_EQ(platform::file_stamp_of(path("AREA.DIR").c_str(), &by_path), 0);
+    platform::posix::reset_for_tests();
+    platform::file_stamp stamp;
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(stamp, by_path);
+    ASSERT_EQ(platform::stream_seek(live, 0, platform::seek_end), 0);
+    EXPECT_EQ(platform::stream_tell(live), 7);
+    char holder[64];
+    EXPECT_EQ(platform::stream_take_owner_and_mode(made, live, holder, sizeof holder), platform::owner_taken);
+    EXPECT_EQ(platform::posix::call_count(call::fstat), 0);
+
+    ASSERT_EQ(platform::stream_write("new", 1, 3, made), 3u);
+    ASSERT_EQ(platform::stream_stamp(made, &stamp), 0);
+    EXPECT_EQ(stamp.size, 3) << "asked again once written";
+    EXPECT_EQ(platform::posix::call_count(call::fstat), 1);
+    EXPECT_EQ(platform::stream_close(made), 0);
+
+    // Once it has a view, the file is asked of again: another program, one
+    // that takes no lock, may cut it short while the view is read.
+    ASSERT_NE(platform::stream_view(live), nullptr);
+    ASSERT_EQ(::truncate(path("AREA.DIR").c_str(), 0), 0);
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(stamp.size, 0);
+    EXPECT_EQ(platform::stream_close(live), 0);
 }
 
 // The board lock's byte lies past every stream's sharing lock: a stream of
