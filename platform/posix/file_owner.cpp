@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/opened_file.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/buffered_stream.h"
 
@@ -88,7 +89,10 @@ int stream_take_owner_and_mode(stream* made, stream* live, char* holder, std::si
     holder[0] = '\0';
     const int to = descriptor_of(made), from = descriptor_of(live);
     struct stat wanted, had;
-    if (syscalls().fstat(from, &wanted) != 0 || syscalls().fstat(to, &had) != 0) return failed(made);
+    if (!posix::opened_file_info(live, wanted) && syscalls().fstat(from, &wanted) != 0) return failed(made);
+    if (!posix::opened_file_info(made, had) && syscalls().fstat(to, &had) != 0) return failed(made);
+    // What follows may change the file's owner, group, ACL and mode.
+    posix::forget_opened_file_info(made);
 
     const bool owner_differs = wanted.st_uid != had.st_uid;
     const bool chowned = owner_differs || wanted.st_gid != had.st_gid;

@@ -30,8 +30,8 @@ int open_for_sharing_lock(const char* path, int flags, bool& writable);
 // EAGAIN, both mean that).
 int take_sharing_lock(int fd, bool exclusive);
 
-// Drops the lock of `fd`, before its close, so that no copy of the
-// descriptor in a child process keeps it.
+// Drops the lock of `fd`, where a close of it failed and may have left it
+// open.
 void release_sharing_lock(int fd);
 
 }  // namespace platform::posix

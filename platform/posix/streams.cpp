@@ -21,6 +21,7 @@
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/file_view.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/opened_file.h"
 #include "platform/posix/sharing_lock.h"
 #include "platform/posix/syscalls.h"
 #include "platform/shared/buffered_stream.h"
@@ -33,6 +34,7 @@ struct stream {
     shared::stream_buffer file;  // its handle is the descriptor
     file_view view;              // the mapped file, once stream_view has made it
     bool view_tried = false;
+    struct stat opened {};  // the file at the open, kept while file.opened_length >= 0
 };
 
 namespace shared {
@@ -137,7 +139,8 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     }
     if (posix::take_sharing_lock(fd, exclusive) != 0) return abandon_open(fd);
     // A file that is empty already (one just created) needs no cut.
-    if (parsed.create_and_cut && info.st_size != 0 && syscalls().ftruncate(fd, 0) != 0) return abandon_open(fd);
+    const bool cut = parsed.create_and_cut && info.st_size != 0;
+    if (cut && syscalls().ftruncate(fd, 0) != 0) return abandon_open(fd);
 
     stream* s = new (std::nothrow) stream;
     if (s == nullptr) {
@@ -147,6 +150,11 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     s->file.handle = fd;
     s->file.readable = parsed.readable;
     s->file.writable = parsed.writable;
+    // Kept where no other program that takes the locks may change the file.
+    if (!cut && sharing == deny_read_write) {
+        s->opened = info;
+        s->file.opened_length = info.st_size;
+    }
     shared::register_stream(s);
     return s;
 }
@@ -229,6 +237,9 @@ const file_view* stream_view(stream* s) {
     if (s == nullptr || !s->file.readable) return nullptr;
     if (!s->view_tried) {
         s->view_tried = true;
+        // Bytes read through the view pass no transfer of the stream: from
+        // here on the file is asked of whenever its stamp or length is.
+        posix::forget_opened_file_info(s);
         struct stat info;
         if (!shared::write_out(s->file) || syscalls().fstat(fd_of(*s), &info) != 0 || info.st_size <= 0 ||
             static_cast<std::uint64_t>(info.st_size) > std::numeric_limits<std::size_t>::max())
@@ -243,10 +254,24 @@ const file_view* stream_view(stream* s) {
     return s->view.bytes != nullptr ? &s->view : nullptr;
 }
 
+namespace posix {
+
+bool opened_file_info(stream* s, struct stat& info) {
+    if (s == nullptr || s->file.opened_length < 0) return false;
+    info = s->opened;
+    return true;
+}
+
+void forget_opened_file_info(stream* s) {
+    if (s != nullptr) s->file.opened_length = -1;
+}
+
+}  // namespace posix
+
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
     struct stat info;
-    if (syscalls().fstat(fd_of(*s), &info) != 0) {
+    if (!posix::opened_file_info(s, info) && syscalls().fstat(fd_of(*s), &info) != 0) {
         shared::note_system_failure();
         return -1;
     }
@@ -258,8 +283,15 @@ int stream_close(stream* s) {
     if (s == nullptr) return -1;
     shared::write_out(s->file);
     if (s->view.bytes != nullptr) syscalls().munmap(const_cast<unsigned char*>(s->view.bytes), s->view.length);
-    posix::release_sharing_lock(fd_of(*s));
-    if (syscalls().close(fd_of(*s)) != 0) shared::mark_failed(s->file);
+    // The close drops the sharing lock: an open file description lock goes
+    // with the description's last descriptor, and every descriptor is
+    // opened close-on-exec, in a program that starts no other. A close that
+    // fails leaves the descriptor open or not (POSIX does not say); where it
+    // is still open, the lock must not outlive the stream.
+    if (syscalls().close(fd_of(*s)) != 0) {
+        shared::mark_failed(s->file);
+        posix::release_sharing_lock(fd_of(*s));
+    }
     const bool ok = !s->file.failed;
     // Failing for an earlier failure, the close tells that one's cause.
     if (!ok) shared::note_failure(s->file.cause);

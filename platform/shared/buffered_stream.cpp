@@ -21,10 +21,29 @@ std::int64_t position_of(const stream_buffer& s) {
     return s.file_offset - static_cast<std::int64_t>(s.fill - s.next) + static_cast<std::int64_t>(s.pending);
 }
 
-// Writes `size` bytes at the handle's position; `done` counts what got
-// there, also when it fails part-way.
+// Moves the handle's position to file_offset, where the next transfer
+// begins, unless it stands there already.
+bool place_handle(stream_buffer& s) {
+    if (s.handle_offset == s.file_offset) return true;
+    if (!seek_handle(s.handle, s.file_offset)) {
+        mark_failed(s);
+        return false;
+    }
+    s.handle_offset = s.file_offset;
+    return true;
+}
+
+// Transfers move the handle's position and the stream's alike.
+void advance(stream_buffer& s, std::int64_t bytes) {
+    s.file_offset += bytes;
+    s.handle_offset = s.file_offset;
+}
+
+// Writes `size` bytes at file_offset; `done` counts what got there, also
+// when it fails part-way.
 bool write_bytes(stream_buffer& s, const unsigned char* data, std::size_t size, std::size_t& done) {
     done = 0;
+    if (!place_handle(s)) return false;
     while (done < size) {
         const std::int64_t written = write_handle(s.handle, data + done, std::min(size - done, largest_transfer));
         if (written <= 0) {
@@ -32,26 +51,18 @@ bool write_bytes(stream_buffer& s, const unsigned char* data, std::size_t size, 
             return false;
         }
         done += static_cast<std::size_t>(written);
-        s.file_offset += written;
+        advance(s, written);
     }
     return true;
 }
 
-// Gives up the bytes read ahead, moving the handle back to the stream's
+// Gives up the bytes read ahead: the next transfer begins at the stream's
 // position.
-bool drop_read_ahead(stream_buffer& s) {
-    if (s.fill == 0) return true;
-    if (s.next != s.fill) {
-        const std::int64_t position = position_of(s);
-        if (!seek_handle(s.handle, position)) {
-            mark_failed(s);
-            return false;
-        }
-        s.file_offset = position;
-    }
+void drop_read_ahead(stream_buffer& s) {
+    if (s.fill == 0) return;
+    s.file_offset = position_of(s);
     s.fill = 0;
     s.next = 0;
-    return true;
 }
 
 // The bytes of `count` items of `item_size`, limited to what a size_t holds.
@@ -98,6 +109,8 @@ int seek(stream_buffer& s, std::int32_t offset, int origin) {
     std::int64_t base = 0;
     if (origin == seek_current) {
         base = position_of(s);
+    } else if (origin == seek_end && s.opened_length >= 0) {
+        base = s.opened_length;
     } else if (origin == seek_end) {
         if (!size_of_handle(s.handle, base)) {
             mark_failed(s);
@@ -119,10 +132,6 @@ int seek(stream_buffer& s, std::int32_t offset, int origin) {
         s.next = static_cast<std::size_t>(target - ahead_start);
         return 0;
     }
-    if (!seek_handle(s.handle, target)) {
-        mark_failed(s);
-        return -1;
-    }
     s.file_offset = target;
     s.fill = 0;
     s.next = 0;
@@ -141,6 +150,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
         mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
+    s.opened_length = -1;
     if (!write_out(s)) return 0;
     const std::size_t wanted = total_bytes(item_size, count);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -160,6 +170,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
         const std::size_t rest = wanted - got;
         const bool direct = rest >= stream_buffer_size;
         unsigned char* target = direct ? out + got : s.buffer;
+        if (!place_handle(s)) break;
         const std::int64_t n =
             read_handle(s.handle, target, direct ? std::min(rest, largest_transfer) : stream_buffer_size);
         if (n < 0) {
@@ -167,7 +178,7 @@ std::size_t read(void* buffer, std::size_t item_size, std::size_t count, stream_
             break;
         }
         if (n == 0) break;  // end of file
-        s.file_offset += n;
+        advance(s, n);
         if (direct) got += static_cast<std::size_t>(n);
         else s.fill = static_cast<std::size_t>(n);
     }
@@ -180,7 +191,8 @@ std::size_t write(const void* buffer, std::size_t item_size, std::size_t count, 
         mark_failed(s, {failure_cause::access_denied});
         return 0;
     }
-    if (!drop_read_ahead(s)) return 0;
+    s.opened_length = -1;
+    drop_read_ahead(s);
     const std::size_t wanted = total_bytes(item_size, count);
     const auto* in = static_cast<const unsigned char*>(buffer);
     std::size_t taken = 0;      // bytes of this call copied or written

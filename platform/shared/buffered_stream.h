@@ -4,9 +4,12 @@
 // is never lost.
 //
 // The buffer holds either bytes read ahead (fill > 0) or bytes waiting to be
-// written (pending > 0), never both. file_offset is where the handle's own
-// position stands, so the stream's position is
-// file_offset - (fill - next) + pending.
+// written (pending > 0), never both. file_offset is where the next transfer
+// of the handle begins, so the stream's position is
+// file_offset - (fill - next) + pending. A seek only sets file_offset: the
+// handle's own position is moved there just before the next transfer, and
+// only where it stands elsewhere, so a length taken by a seek to the end, a
+// seek back to the start and a sequential read cost no seek of the handle.
 //
 // Each platform provides the four handle operations declared at the end;
 // they leave the platform's own error (errno, GetLastError) in place.
@@ -28,6 +31,11 @@ struct stream_buffer {
     bool failed = false;
     failure cause;  // of the first failure
     std::int64_t file_offset = 0;
+    std::int64_t handle_offset = 0;  // where the handle's own position stands
+    // The file's length as the platform learned it at the open, until the
+    // stream first reads or writes: a seek to the end then needs no call.
+    // -1 for none.
+    std::int64_t opened_length = -1;
     std::size_t fill = 0;     // bytes read ahead into the buffer
     std::size_t next = 0;     // the next of them to hand out
     std::size_t pending = 0;  // bytes waiting to be written at file_offset

@@ -1,8 +1,6 @@
 #include "repair/journal/journal_draft.h"
 
-#include "platform/file_services.h"
 #include "repair/io/checked_io.h"
-#include "repair/io/run_ending.h"
 
 namespace repair {
 
@@ -17,22 +15,6 @@ void begin_journal(run_state& run, const path_buffer& extended_new_path) {
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
     journal_append(run.journal, entry);
-}
-
-void remember_area(journal_draft& draft, journal_file& journal, const journal_entry& entry) {
-    const auto [known, first] = draft.entries_by_file.try_emplace({entry.stamp.device, entry.stamp.inode}, journal.count);
-    if (first) {
-        journal_append(journal, entry);
-        return;
-    }
-    // Reading it back writes out what it holds first; a failure there is a
-    // failed write.
-    if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
-    journal_entry earlier;
-    if (!journal_read(journal, known->second, earlier)) fail_reading_journal(journal);
-    // Its .NEW was written again just now: the swap must find it so.
-    earlier.fresh_stamp = entry.fresh_stamp;
-    journal_rewrite(journal, known->second, earlier);
 }
 
 }  // namespace repair

@@ -3,32 +3,14 @@
 // many area records name it.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <utility>
-
 #include "repair/formats/text_buffer.h"
 #include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 
 namespace repair {
 
-// The draft's entry of each .DIR, by file (its stamp's device and inode):
-// a few dozen bytes an area.
-struct journal_draft {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int32_t> entries_by_file;
-};
-
 // Creates the draft (run.journal) with its first entry: EXTENDED.DAT,
 // swapped before any area, with `extended_new_path` as its new file.
 void begin_journal(run_state& run, const path_buffer& extended_new_path);
-
-// Adds the area's .DIR to the draft. A .DIR that is already in it (the same
-// file, whatever name or spelling the area record gives it) is swapped
-// once, with the .NEW of its last scan: swapping it twice would delete the
-// first swap's backup, the original. The scan reads such a .DIR with the
-// first area that names it alone (area_scan.h), so this is the draft's own
-// guard.
-void remember_area(journal_draft& draft, journal_file& journal, const journal_entry& entry);
 
 }  // namespace repair

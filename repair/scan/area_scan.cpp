@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "repair/formats/area_paths.h"
 #include "repair/formats/block_cleaning.h"
@@ -41,9 +39,7 @@ struct scan_context {
     const extended_reader& extended;
     scan_output& output;
     scan_observer& observer;
-    // The .DIR files scanned so far, by file (device and inode, or volume
-    // serial number and file index): the area that named each first.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int32_t> scanned_dirs;
+    scanned_dirs scanned;
     // Large reads of each .DIR, instead of a system call every few records.
     std::uint8_t dir_in[write_batch_size];
 };
@@ -134,17 +130,6 @@ void copy_records(scan_context& scan, const records_source& source) {
     if (judged && reads_as_long_dates(layout)) scan.observer.long_records(source.path);
 }
 
-// The area that named the .DIR at `path` first, when an earlier area of
-// this scan did (in any spelling, or through a drive letter); else 0, and
-// area `number` is its first. A .DIR that is not there is the output's to
-// meet.
-std::int32_t earlier_area_scanning(scan_context& scan, const path_buffer& path, std::int32_t number) {
-    platform::file_stamp stamp;
-    if (platform::file_stamp_of(path.text, &stamp) != 0) return 0;
-    const auto [known, first] = scan.scanned_dirs.try_emplace({stamp.device, stamp.inode}, number);
-    return first ? 0 : known->second;
-}
-
 void scan_area(scan_context& scan, area_record& area, std::int32_t number) {
     const std::string_view area_name = area_name_of(area);
     const char* dir_name = area_dir_name(area);
@@ -154,13 +139,14 @@ void scan_area(scan_context& scan, area_record& area, std::int32_t number) {
     entry.backup = beside_dir(entry.live, ".OLD");
     entry.fresh = beside_dir(entry.live, ".NEW");
     scan.observer.area_start({number, area_name, entry.live.text, scan.run.files_processed});
-    // Scanned again, its blocks would be copied once more, and its .NEW
-    // would hold the second numbering only.
-    if (const std::int32_t first = earlier_area_scanning(scan, entry.live, number); first != 0) {
-        scan.observer.dir_shared(entry.live.text, first);
+    // A .DIR that an earlier area named (in any spelling, or through a
+    // drive letter) is that area's alone.
+    scan.scanned.set_area(number);
+    const records_source source = scan.output.open_area(entry, scan.scanned);
+    if (source.shared_with != 0) {
+        scan.observer.dir_shared(entry.live.text, source.shared_with);
         return;
     }
-    const records_source source = scan.output.open_area(entry);
     if (source.file != nullptr) copy_records(scan, source);
     scan.output.close_area(entry);
 }
@@ -185,10 +171,10 @@ void scan_all(scan_context& scan) {
 
 // The scan over `output`, its blocks read from `extended`.
 void scan_over(run_state& run, const extended_reader& extended, scan_output& output, scan_observer& observer) {
-    // Large (a read buffer of 64 KiB), so not on the stack.
+    // Large (a read buffer of 1 MiB), so not on the stack.
     const auto scan = std::unique_ptr<scan_context>(
         new scan_context{
-            .run = run, .extended = extended, .output = output, .observer = observer, .scanned_dirs = {}, .dir_in = {}});
+            .run = run, .extended = extended, .output = output, .observer = observer, .scanned = {}, .dir_in = {}});
     scan_all(*scan);
 }
 

@@ -11,10 +11,18 @@ check_output::check_output(const extended_reader& extended, scan_observer& obser
     : extended_(extended), observer_(observer) {}
 
 // The .DIR is read as the repair reads it, but under a shared lock.
-records_source check_output::open_area(journal_entry& entry) {
-    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) observer_.stray_new(entry.fresh.text);
+records_source check_output::open_area(journal_entry& entry, scanned_dirs& scanned) {
     dir_ = open_dir_if_there(entry.live.text, "rb", platform::deny_none);
     dir_path_ = entry.live.text;
+    if (dir_ != nullptr) {
+        if (platform::stream_stamp(dir_, &entry.stamp) != 0) fail_reading(entry.live.text);
+        if (const std::int32_t first = scanned.earlier_naming(entry.stamp); first != 0) {
+            close_or_fail(dir_, entry.live.text);
+            dir_ = nullptr;
+            return {.shared_with = first};
+        }
+    }
+    if (platform::file_access(entry.fresh.text, platform::access_exists) == 0) observer_.stray_new(entry.fresh.text);
     if (dir_ == nullptr) {
         observer_.dir_missing(entry.live.text);
         return {};

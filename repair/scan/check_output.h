@@ -21,7 +21,7 @@ public:
     // difference goes to `observer`.
     check_output(const extended_reader& extended, scan_observer& observer);
 
-    records_source open_area(journal_entry& entry) override;
+    records_source open_area(journal_entry& entry, scanned_dirs& scanned) override;
     void close_area(journal_entry& entry) override;
 
     void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;

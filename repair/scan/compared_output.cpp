@@ -13,10 +13,11 @@ compared_output::compared_output(const run_state& run, const check_sources& sour
     compared_open(extended_, compared_path);
 }
 
-records_source compared_output::open_area(journal_entry& entry) {
+records_source compared_output::open_area(journal_entry& entry, scanned_dirs& scanned) {
     platform::file_stamp live;
     if (platform::file_access(entry.live.text, platform::access_exists) != 0) return {};
     if (platform::file_stamp_of(entry.live.text, &live) != 0) fail_reading(entry.live.text);
+    if (const std::int32_t first = scanned.earlier_naming(live); first != 0) return {.shared_with = first};
     if (live.size == 0) return {};
     read_path_ = beside_dir(entry.live, sources_.dir_read);
     if (platform::file_access(read_path_.text, platform::access_exists) != 0) {

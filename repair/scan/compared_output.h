@@ -27,7 +27,7 @@ public:
     // repair. Else the compared file must be what a repair makes of the
     // file read, to its last byte: a missing file, or one of another
     // length, differs, and the area's records are not copied.
-    records_source open_area(journal_entry& entry) override;
+    records_source open_area(journal_entry& entry, scanned_dirs& scanned) override;
     void close_area(journal_entry& entry) override;
 
     void record_made(const std::uint8_t* record, const std::uint8_t* as_read, std::size_t size) override;

@@ -21,11 +21,16 @@ repair_output::repair_output(run_state& run) : run_(run) {
     begin_journal(run, extended_new_path_);
 }
 
-records_source repair_output::open_area(journal_entry& entry) {
+records_source repair_output::open_area(journal_entry& entry, scanned_dirs& scanned) {
     dir_ = open_dir_or_fail(entry.live.text, "r+b", platform::deny_read_write);
     // Stamped before the first read, so the swap sees any change made from
     // here on, also by a program that takes no lock.
     if (platform::stream_stamp(dir_, &entry.stamp) != 0) fail_reading(entry.live.text);
+    if (const std::int32_t first = scanned.earlier_naming(entry.stamp); first != 0) {
+        close_or_fail(dir_, entry.live.text);
+        dir_ = nullptr;
+        return {.shared_with = first};
+    }
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
     const std::int32_t dir_length = file_length(dir_, entry.live.text);
@@ -49,7 +54,10 @@ void repair_output::close_area(journal_entry& entry) {
     }
     close_or_fail(dir_, entry.live.text);
     dir_ = nullptr;
-    remember_area(draft_, run_.journal, entry);
+    // Once a file, as a second swap of it would delete the first one's
+    // backup, the original: open_area let no .DIR that an earlier area named
+    // get this far.
+    journal_append(run_.journal, entry);
 }
 
 // Each record is made in the .NEW's batch, so that it is copied once.

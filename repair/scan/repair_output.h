@@ -16,7 +16,7 @@
 
 namespace repair {
 
-// Large (two write batches of 64 KiB), so made on the heap.
+// Large (two write batches of 1 MiB), so made on the heap.
 class repair_output final : public scan_output {
 public:
     // Starts gathering extended.new (run.extended_new, open) and begins
@@ -24,8 +24,9 @@ public:
     explicit repair_output(run_state& run);
 
     // The .DIR opened deny read-write and stamped before its first read;
-    // for one that holds anything, the .NEW made.
-    records_source open_area(journal_entry& entry) override;
+    // for one that holds anything and that no earlier area named, the .NEW
+    // made.
+    records_source open_area(journal_entry& entry, scanned_dirs& scanned) override;
     // The .NEW closed and stamped, the .DIR closed, and the .DIR added to
     // the draft.
     void close_area(journal_entry& entry) override;
@@ -49,7 +50,6 @@ public:
 private:
     run_state& run_;
     path_buffer extended_new_path_;
-    journal_draft draft_;
     platform::stream* dir_ = nullptr;
     platform::stream* new_file_ = nullptr;
     std::int64_t unsent_bytes_ = 0;  // written to extended.new since its last writeback

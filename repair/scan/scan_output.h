@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "platform/file_services.h"
 #include "repair/journal/swap_journal.h"
@@ -18,6 +20,29 @@ struct records_source {
     platform::stream* file = nullptr;  // nullptr: the area has no records to copy
     const char* path = nullptr;
     std::int32_t length = 0;  // more than 0 where there is a file
+    // An earlier area that named the same .DIR: nothing is left open, and
+    // the area is not scanned. Scanned again, its blocks would be copied
+    // once more, and its .NEW would hold the second numbering only.
+    std::int32_t shared_with = 0;
+};
+
+// The .DIR files scanned so far, by file (device and inode, or volume
+// serial number and file index), as the output stamped each once it had
+// it open: the area that named each first. A few dozen bytes an area.
+class scanned_dirs {
+public:
+    // The area being opened.
+    void set_area(std::int32_t number) { area_ = number; }
+    // The earlier area that named the file of `stamp`; else 0, and the area
+    // being opened is its first.
+    std::int32_t earlier_naming(const platform::file_stamp& stamp) {
+        const auto [known, first] = first_areas_.try_emplace({stamp.device, stamp.inode}, area_);
+        return first ? 0 : known->second;
+    }
+
+private:
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::int32_t> first_areas_;
+    std::int32_t area_ = 0;
 };
 
 // An output states only what it does: by default the scan makes each
@@ -28,9 +53,12 @@ public:
 
     // Opens the area's files (`entry` holds the .DIR's paths, and takes
     // what a repair learns of it): what its records are read from, and
-    // what they are written to or compared with.
-    virtual records_source open_area(journal_entry& entry) = 0;
-    // Closes what open_area opened; the area's records were copied.
+    // what they are written to or compared with. The .DIR, once stamped,
+    // is entered in `scanned` before anything else is made: one that an
+    // earlier area named comes back shared_with that area, nothing open.
+    virtual records_source open_area(journal_entry& entry, scanned_dirs& scanned) = 0;
+    // Closes what open_area opened; the area's records were copied. Not
+    // called for a shared .DIR.
     virtual void close_area(journal_entry& entry) = 0;
 
     // Where the scan makes the next record of `size` bytes: the output's

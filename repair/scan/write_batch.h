@@ -10,7 +10,8 @@
 
 namespace repair {
 
-inline constexpr std::size_t write_batch_size = 64 * 1024;
+// A system call a MiB: beside the bytes it carries, its cost is nothing.
+inline constexpr std::size_t write_batch_size = std::size_t{1} << 20;
 
 struct write_batch {
     platform::stream* file = nullptr;

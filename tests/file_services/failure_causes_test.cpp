@@ -70,7 +70,9 @@ TEST_F(failure_causes, a_stream_keeps_the_cause_of_its_first_failure) {
     EXPECT_EQ(platform::stream_write("bytes", 5, 1, s), 1u) << "buffered";
     EXPECT_NE(platform::stream_sync(s), 0);
     fail_after(seam_call::seek, 0, seam_error::device_error);
-    EXPECT_NE(platform::stream_seek(s, 0, platform::seek_start), 0);
+    ASSERT_EQ(platform::stream_seek(s, 3, platform::seek_start), 0) << "the handle moves at the next transfer";
+    EXPECT_EQ(platform::stream_write("x", 1, 1, s), 1u) << "buffered";
+    EXPECT_NE(platform::stream_sync(s), 0);
     EXPECT_EQ(platform::last_failure().cause, failure_cause::device_error) << "the latest failure";
     EXPECT_EQ(platform::stream_failure(s).cause, failure_cause::disk_full) << "the stream's first";
 

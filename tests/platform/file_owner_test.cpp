@@ -67,6 +67,9 @@ TEST_F(file_owner_test, a_failing_call_marks_the_new_file_s_stream_failed_with_i
         platform::stream_close(made_);
         made_ = platform::open_shared(path("AREA.NEW").c_str(), "wb", platform::deny_read_write);
         ASSERT_NE(made_, nullptr);
+        // Written to, the new file is asked of again: the open's stat no
+        // longer serves.
+        ASSERT_EQ(platform::stream_write("x", 1, 1, made_), 1u);
         platform::posix::fail_once_after(f.which, 0, f.error);
         EXPECT_EQ(platform::stream_take_owner_and_mode(made_, live_, holder_, sizeof holder_), -1);
         EXPECT_TRUE(platform::stream_failed(made_));

@@ -61,8 +61,11 @@ TEST(check_output, compares_records_with_the_dir_and_blocks_at_their_new_number_
     join_path(entry.live, {(root / "AREA.DIR").c_str()});
     join_path(entry.fresh, {(root / "AREA.NEW").c_str()});
 
-    const records_source source = output.open_area(entry);
+    scanned_dirs scanned;
+    scanned.set_area(1);
+    const records_source source = output.open_area(entry, scanned);
     ASSERT_NE(source.file, nullptr);
+    EXPECT_EQ(source.shared_with, 0);
     EXPECT_EQ(source.length, static_cast<std::int32_t>(dir.size()));
     EXPECT_EQ(observer.stray_new_files, std::vector<std::string>{entry.fresh.text});
     // The check makes every record and block in the scan's own room, and
@@ -100,6 +103,17 @@ TEST(check_output, compares_records_with_the_dir_and_blocks_at_their_new_number_
     }
     output.records_done();
     output.close_area(entry);
+
+    // A second area that names the same .DIR, in another spelling: the
+    // first area's alone, with nothing left open and nothing found again.
+    journal_entry again;
+    join_path(again.live, {(root / "area.dir").c_str()});
+    join_path(again.fresh, {(root / "area.new").c_str()});
+    scanned.set_area(2);
+    const records_source shared = output.open_area(again, scanned);
+    EXPECT_EQ(shared.shared_with, 1);
+    EXPECT_EQ(shared.file, nullptr);
+    EXPECT_EQ(observer.stray_new_files, std::vector<std::string>{entry.fresh.text});
     output.finish();
     close_or_fail(extended_file, extended_path.text);
 
