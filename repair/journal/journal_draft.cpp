@@ -7,12 +7,12 @@
 namespace repair {
 
 void begin_journal(run_state& run, const path_buffer& extended_new_path) {
-    journal_begin(run.journal, run.data_dir);
+    journal_begin(run.journal, run.board);
     journal_entry entry;
     entry.kind = journal_kind::swap;
     entry.stamp = run.extended_stamp;
-    join_path(entry.live, {run.data_dir, "extended.dat"});
-    join_path(entry.backup, {run.data_dir, "extended.old"});
+    entry.live = run.board.extended;
+    entry.backup = run.board.extended_old;
     entry.fresh = extended_new_path;
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);

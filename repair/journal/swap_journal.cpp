@@ -109,14 +109,8 @@ void write_entry_at(journal_file& journal, std::int32_t index, const journal_ent
 
 }  // namespace
 
-void journal_paths(const char* data_dir, path_buffer& final_path, path_buffer& draft_path) {
-    join_path(final_path, {data_dir, journal_name});
-    join_path(draft_path, {data_dir, journal_draft_name});
-}
-
-void journal_begin(journal_file& journal, const char* data_dir) {
-    path_buffer final_path;
-    journal_paths(data_dir, final_path, journal.path);
+void journal_begin(journal_file& journal, const board_paths& board) {
+    journal.path = board.journal_draft;
     // Created (or cut) first, then opened for reading too: the scan reads
     // entries back to find a .DIR that two areas name.
     close_written_or_fail(open_or_fail(journal.path.text, "wb", platform::deny_read_write), journal.path.text);
@@ -181,10 +175,9 @@ journal_result journal_sync(journal_file& journal) {
     return {};
 }
 
-journal_result journal_commit(journal_file& journal, const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
-    if (platform::rename_file(draft_path.text, final_path.text) != 0)
+journal_result journal_commit(journal_file& journal, const board_paths& board) {
+    const path_buffer& final_path = board.journal;
+    if (platform::rename_file(board.journal_draft.text, final_path.text) != 0)
         return {journal_outcome::failed, platform::last_failure()};
     journal.path = final_path;
     // From here on the new files are the journal's: a run that ends leaves
@@ -208,17 +201,15 @@ void journal_close(journal_file& journal) {
     journal.file = nullptr;
 }
 
-bool journal_remove(const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
+bool journal_remove(const board_paths& board) {
+    const path_buffer& final_path = board.journal;
     const bool deleted = platform::delete_file(final_path.text) == 0 ||
                          platform::file_access(final_path.text, platform::access_exists) != 0;
     return deleted && platform::sync_directory_of(final_path.text) == 0;
 }
 
-void remove_stale_draft(const char* data_dir) {
-    path_buffer journal, draft;
-    journal_paths(data_dir, journal, draft);
+void remove_stale_draft(const board_paths& board) {
+    const path_buffer& draft = board.journal_draft;
     // One that cannot be deleted (held by another program) stays; the run
     // then fails to open it, and says so.
     if (platform::file_access(draft.text, platform::access_exists) == 0) platform::delete_file(draft.text);

@@ -31,12 +31,10 @@
 #include <cstdint>
 
 #include "platform/file_services.h"
+#include "repair/formats/board_paths.h"
 #include "repair/formats/text_buffer.h"
 
 namespace repair {
-
-inline constexpr char journal_name[] = "veltrask.jnl";
-inline constexpr char journal_draft_name[] = "veltrask.jnd";
 inline constexpr std::size_t journal_header_size = 64;
 inline constexpr std::size_t journal_entry_size = 608;
 
@@ -75,12 +73,9 @@ struct journal_file {
     std::int32_t count = 0;  // entries in it
 };
 
-// The journal's two paths in the data directory.
-void journal_paths(const char* data_dir, path_buffer& final_path, path_buffer& draft_path);
-
 // Creates the draft, empty but for its header. A failure ends the run as a
 // failed open or write does.
-void journal_begin(journal_file& journal, const char* data_dir);
+void journal_begin(journal_file& journal, const board_paths& board);
 // Appends an entry to the draft; its index is the count before.
 void journal_append(journal_file& journal, const journal_entry& entry);
 // Writes entry `index` (0 to count - 1) of the draft over with `entry`.
@@ -124,11 +119,11 @@ struct journal_result {
 // open for reading. From the rename on the files the run made are the
 // journal's (keep_files_made); a journal that is deleted again, its name not
 // being on disk, gives them back (discard_files_made).
-[[nodiscard]] journal_result journal_commit(journal_file& journal, const char* data_dir);
+[[nodiscard]] journal_result journal_commit(journal_file& journal, const board_paths& board);
 // Closes the journal's stream (a file in use cannot be deleted).
 void journal_close(journal_file& journal);
 // Deletes the journal and syncs the data directory. False when either fails.
-bool journal_remove(const char* data_dir);
+bool journal_remove(const board_paths& board);
 
 // The walks over the entries that the swap, its undoing and the finishing of
 // an interrupted swap share, and the undo's swap too. `read(journal, index,
@@ -167,7 +162,7 @@ void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Rea
 
 // A draft of the journal that a killed run left: no committed journal needs
 // it (the caller has made sure there is none), so it goes.
-void remove_stale_draft(const char* data_dir);
+void remove_stale_draft(const board_paths& board);
 
 // Opens an existing journal for reading and checks its header. False when
 // it cannot be opened or read or its header is damaged; `journal.count` is

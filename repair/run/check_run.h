@@ -12,7 +12,7 @@ namespace repair {
 
 struct run_state;
 
-// Runs the check over the located BBS (data_dir and lines_per_desc set) and
+// Runs the check over the located BBS (board and lines_per_desc set) and
 // ends the program: 0 when a repair would change nothing, 1 when it would
 // change something; failures end it as in a repair. `listing`: the list of
 // findings that follows the screen, if any (repair/io/findings_list.h).

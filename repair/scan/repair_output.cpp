@@ -16,7 +16,7 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 }  // namespace
 
 repair_output::repair_output(run_state& run) : run_(run) {
-    join_path(extended_new_path_, {run.data_dir, "extended.new"});
+    extended_new_path_ = run.board.extended_new;
     batch_open(extended_out_, run.extended_new, extended_new_path_.text);
     begin_journal(run, extended_new_path_);
 }

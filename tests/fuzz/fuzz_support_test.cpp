@@ -251,7 +251,7 @@ TEST_F(TreeDamage, JournalDamageGetsPastTheChecksumsAndPathsReachTheLimit) {
     fs::current_path(inside_);
     fs::create_directories("DATA");
     repair::journal_file writer;
-    repair::journal_begin(writer, "DATA/");
+    repair::journal_begin(writer, repair::board_paths_of("DATA/"));
     repair::journal_entry entry;
     const char* const paths[] = {"DATA/GAMES.DIR", "DATA/GAMES.DIR", "DATA/GAMES.OLD", "DATA/GAMES.NEW"};
     std::strcpy(entry.live.text, paths[0]);
