@@ -7,7 +7,7 @@
 #pragma once
 
 #include "repair/io/findings_list.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 
 namespace repair {
 

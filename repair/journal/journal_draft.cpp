@@ -6,17 +6,18 @@
 
 namespace repair {
 
-void begin_journal(run_state& run, const path_buffer& extended_new_path) {
-    journal_begin(run.journal, run.board);
+void begin_journal(journal_file& journal, const board_paths& board, const platform::file_stamp& extended_stamp,
+                   const path_buffer& extended_new_path) {
+    journal_begin(journal, board);
     journal_entry entry;
     entry.kind = journal_kind::swap;
-    entry.stamp = run.extended_stamp;
-    entry.live = run.board.extended;
-    entry.backup = run.board.extended_old;
+    entry.stamp = extended_stamp;
+    entry.live = board.extended;
+    entry.backup = board.extended_old;
     entry.fresh = extended_new_path;
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
-    journal_append(run.journal, entry);
+    journal_append(journal, entry);
 }
 
 void remember_area(journal_draft& draft, journal_file& journal, const journal_entry& entry) {

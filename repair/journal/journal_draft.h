@@ -7,8 +7,9 @@
 #include <map>
 #include <utility>
 
+#include "platform/file_services.h"
+#include "repair/formats/board_paths.h"
 #include "repair/formats/text_buffer.h"
-#include "repair/journal/run_state.h"
 #include "repair/journal/swap_journal.h"
 
 namespace repair {
@@ -19,9 +20,11 @@ struct journal_draft {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::int32_t> entries_by_file;
 };
 
-// Creates the draft (run.journal) with its first entry: EXTENDED.DAT,
-// swapped before any area, with `extended_new_path` as its new file.
-void begin_journal(run_state& run, const path_buffer& extended_new_path);
+// Creates the draft (`journal`) with its first entry: the board's
+// EXTENDED.DAT as stamped when it was opened, swapped before any area, with
+// `extended_new_path` as its new file.
+void begin_journal(journal_file& journal, const board_paths& board, const platform::file_stamp& extended_stamp,
+                   const path_buffer& extended_new_path);
 
 // Adds the area's .DIR to the draft. A .DIR that is already in it (the same
 // file, whatever name or spelling the area record gives it) is swapped

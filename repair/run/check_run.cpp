@@ -7,7 +7,7 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/exit_codes.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/board_line.h"
 #include "repair/run/statistics.h"

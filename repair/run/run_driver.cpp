@@ -10,7 +10,7 @@
 #include "repair/formats/version_table.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
 #include "repair/run/exit_lines.h"

@@ -7,7 +7,7 @@
 #include "repair/board/area_walk.h"
 #include "repair/formats/area_paths.h"
 #include "repair/io/checked_io.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/area_scan.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/check_sources.h"

@@ -11,7 +11,7 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/undo_check.h"
 #include "repair/swap/swap_commit.h"

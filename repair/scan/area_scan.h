@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/scan_observer.h"
 
 namespace repair {

@@ -18,7 +18,7 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 repair_output::repair_output(run_state& run) : run_(run) {
     extended_new_path_ = run.board.extended_new;
     batch_open(extended_out_, run.extended_new, extended_new_path_.text);
-    begin_journal(run, extended_new_path_);
+    begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_);
 }
 
 records_source repair_output::open_area(journal_entry& entry) {

@@ -5,6 +5,7 @@
 //
 //   repair/run                               the run's sequence
 //   repair/board, repair/scan, repair/swap   the stages the run calls
+//   repair/state                             the run state they work on
 //   repair/journal
 //   repair/io
 //   repair/formats                           includes nothing of repair/
@@ -46,8 +47,9 @@ struct layer {
 };
 
 constexpr layer layering[] = {
-    {"repair/run", 9},
-    {"repair/board", 8},       {"repair/scan", 8},      {"repair/swap", 8},
+    {"repair/run", 10},
+    {"repair/board", 9},       {"repair/scan", 9},      {"repair/swap", 9},
+    {"repair/state", 8},
     {"repair/journal", 7},
     {"repair/io", 6},
     {"repair/formats", 5},
