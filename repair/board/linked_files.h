@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "repair/findings/findings_list.h"
 #include "repair/formats/board_paths.h"
-#include "repair/io/findings_list.h"
 
 namespace repair {
 

@@ -6,7 +6,7 @@
 // by its records' upload dates.
 #pragma once
 
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 #include "repair/state/run_state.h"
 
 namespace repair {
