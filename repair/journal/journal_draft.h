@@ -23,8 +23,11 @@ struct journal_draft {
 // Creates the draft (`journal`) with its first entry: the board's
 // EXTENDED.DAT as stamped when it was opened, swapped before any area, with
 // `extended_new_path` as its new file.
-void begin_journal(journal_file& journal, const board_paths& board, const platform::file_stamp& extended_stamp,
-                   const path_buffer& extended_new_path);
+// A failed step of the journal is returned for the caller to end the run
+// with; a failed stamp or spelling of EXTENDED.DAT ends it as a read error.
+[[nodiscard]] journal_result begin_journal(journal_file& journal, const board_paths& board,
+                                           const platform::file_stamp& extended_stamp,
+                                           const path_buffer& extended_new_path);
 
 // Adds the area's .DIR to the draft. A .DIR that is already in it (the same
 // file, whatever name or spelling the area record gives it) is swapped
@@ -32,6 +35,7 @@ void begin_journal(journal_file& journal, const board_paths& board, const platfo
 // first swap's backup, the original. The scan reads such a .DIR with the
 // first area that names it alone (area_scan.h), so this is the draft's own
 // guard.
-void remember_area(journal_draft& draft, journal_file& journal, const journal_entry& entry);
+// A failed step is returned for the caller to end the run with.
+[[nodiscard]] journal_result remember_area(journal_draft& draft, journal_file& journal, const journal_entry& entry);
 
 }  // namespace repair

@@ -33,6 +33,7 @@
 #include "platform/file_services.h"
 #include "repair/formats/board_paths.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/checked_io.h"
 
 namespace repair {
 inline constexpr std::size_t journal_header_size = 64;
@@ -73,33 +74,12 @@ struct journal_file {
     std::int32_t count = 0;  // entries in it
 };
 
-// Creates the draft, empty but for its header. A failure ends the run as a
-// failed open or write does.
-void journal_begin(journal_file& journal, const board_paths& board);
-// Appends an entry to the draft; its index is the count before.
-void journal_append(journal_file& journal, const journal_entry& entry);
-// Writes entry `index` (0 to count - 1) of the draft over with `entry`.
-void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
-// Records in entry `index` of the draft the stamp of its new file, taken
-// once it was written and closed. A failure ends the run.
-void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh);
-// Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
-bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
-
-// Why the journal could not be read or opened, in plain words: the failure
-// of its stream (or of its open), or, where no call failed, that it does not
-// read back as it was written.
-void journal_failure_words(const journal_file& journal, path_buffer& words);
-// "Error reading "<journal>".", those words below, and the run ends with
-// 255, as fail_reading does.
-[[noreturn]] void fail_reading_journal(const journal_file& journal);
-
-// What became of a step of the journal that the swap stands on. The step
-// ends no run: its caller says what failed and ends the run.
+// What became of a step of the journal. No step ends the run: its caller
+// says what failed and ends the run.
 enum class journal_outcome {
     done,
-    // Nothing of the step stands: the sync failed, or the commit did and
-    // no journal is left.
+    // The step failed; nothing of a failed sync or commit stands, and no
+    // journal is left.
     failed,
     // The journal is committed but its name may not be on disk, and it
     // could not be deleted again: it stays, and the next run makes the swap.
@@ -109,7 +89,35 @@ enum class journal_outcome {
 struct journal_result {
     journal_outcome outcome = journal_outcome::done;
     platform::failure failure;  // of the call that failed, where not done
+    // For the steps that write the draft: which kind of call failed, and
+    // the run's own words for why where no call of the file services did.
+    // The caller ends the run with them (fail_call) as a failed open, read
+    // or write of the journal.
+    call_kind call = call_kind::write;
+    path_buffer words;
 };
+
+// Creates the draft, empty but for its header. Failed where its open or a
+// write fails.
+[[nodiscard]] journal_result journal_begin(journal_file& journal, const board_paths& board);
+// Appends an entry to the draft; its index is the count before.
+[[nodiscard]] journal_result journal_append(journal_file& journal, const journal_entry& entry);
+// Writes entry `index` (0 to count - 1) of the draft over with `entry`.
+[[nodiscard]] journal_result journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
+// Records in entry `index` of the draft the stamp of its new file, taken
+// once it was written and closed.
+[[nodiscard]] journal_result journal_note_fresh_stamp(journal_file& journal, std::int32_t index,
+                                                      const platform::file_stamp& fresh);
+// Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
+bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
+
+// Why the journal could not be read or opened, in plain words: the failure
+// of its stream (or of its open), or, where no call failed, that it does not
+// read back as it was written.
+void journal_failure_words(const journal_file& journal, path_buffer& words);
+// A read of the journal that failed, those words its reason: the caller ends
+// the run with "Error reading "<journal>".", as with any failed read.
+journal_result journal_read_failure(const journal_file& journal);
 
 // Writes the draft out to stable storage, with its name in the data
 // directory; nothing is added to it after this.

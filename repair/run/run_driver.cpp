@@ -10,6 +10,7 @@
 #include "repair/formats/version_table.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
+#include "repair/state/journal_failure.h"
 #include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
@@ -141,7 +142,7 @@ bool close_data_files(run_state& run) {
     run.extended_new = nullptr;
     close_and_stamp_or_fail(closing, written, extended_new.text);
     // As written: the swap takes it only if it is still so.
-    journal_note_fresh_stamp(run.journal, 0, written);
+    end_run_if_failed(run.journal, journal_note_fresh_stamp(run.journal, 0, written));
     return close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
 }
 

@@ -4,6 +4,7 @@
 
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
+#include "repair/state/journal_failure.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -18,7 +19,7 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 repair_output::repair_output(run_state& run) : run_(run) {
     extended_new_path_ = run.board.extended_new;
     batch_open(extended_out_, run.extended_new, extended_new_path_.text);
-    begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_);
+    end_run_if_failed(run.journal, begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_));
 }
 
 records_source repair_output::open_area(journal_entry& entry) {
@@ -49,7 +50,7 @@ void repair_output::close_area(journal_entry& entry) {
     }
     close_or_fail(dir_, entry.live.text);
     dir_ = nullptr;
-    remember_area(draft_, run_.journal, entry);
+    end_run_if_failed(run_.journal, remember_area(draft_, run_.journal, entry));
 }
 
 // Each record is made in the .NEW's batch, so that it is copied once.

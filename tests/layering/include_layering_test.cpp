@@ -5,7 +5,8 @@
 //
 //   repair/run                               the run's sequence
 //   repair/board, repair/scan, repair/swap   the stages the run calls
-//   repair/state                             the run state they work on
+//   repair/state                             the run state they work on, the
+//                                            run's end where a journal step fails
 //   repair/journal, repair/findings          the swap journal; the check's list
 //   repair/io
 //   repair/formats                           includes nothing of repair/

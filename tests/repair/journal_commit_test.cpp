@@ -43,11 +43,11 @@ protected:
 
     // A synced draft of one entry, and a new file of the run's beside it.
     void write_draft() {
-        journal_begin(journal_, board_paths_of(data_dir_.c_str()));
+        ASSERT_EQ(journal_begin(journal_, board_paths_of(data_dir_.c_str())).outcome, journal_outcome::done);
         journal_entry entry;
         for (path_buffer* path : {&entry.live, &entry.live_on_disk, &entry.backup, &entry.fresh})
             std::strcpy(path->text, (folder_ / "AREA.DIR").c_str());
-        journal_append(journal_, entry);
+        ASSERT_EQ(journal_append(journal_, entry).outcome, journal_outcome::done);
         ASSERT_EQ(journal_sync(journal_).outcome, journal_outcome::done);
         std::ofstream(folder_ / "AREA.NEW") << "written";
         note_file_made((folder_ / "AREA.NEW").c_str());
