@@ -77,7 +77,7 @@ void refuse_linked_files(const board_paths& board) {
     });
 }
 
-std::int32_t show_linked_files(const board_paths& board, findings_list* list) {
+std::int32_t count_and_show_linked_files(const board_paths& board, findings_list* list) {
     std::int32_t count = 0;
     visit_linked_files(board, [&count, list](const char* path, int kind, bool, const area_entry* area) {
         if (list != nullptr) list_linked_file(*list, path, kind, area);

@@ -26,6 +26,6 @@ void refuse_linked_files(const board_paths& board);
 // For the check: shows the first linked files in the message area, with a
 // count of the rest, and returns how many there are. With a list, lists
 // every one.
-std::int32_t show_linked_files(const board_paths& board, findings_list* list = nullptr);
+std::int32_t count_and_show_linked_files(const board_paths& board, findings_list* list = nullptr);
 
 }  // namespace repair

@@ -61,7 +61,7 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
         show_count("Areas whose .DIR is missing: %li", findings.missing_dirs);
         show_quoted(findings.first_missing_dir);
     }
-    findings.linked_files = show_linked_files(run.board, findings.list);
+    findings.linked_files = count_and_show_linked_files(run.board, findings.list);
     if (findings.long_record_dirs > 0) {
         screen::show_message(long_records_line, screen::message_show, 0);
         show_quoted(findings.first_long_record_dir);

@@ -142,7 +142,7 @@ bool close_data_files(run_state& run) {
     run.extended_new = nullptr;
     close_and_stamp_or_fail(closing, written, extended_new.text);
     // As written: the swap takes it only if it is still so.
-    end_run_if_failed(run.journal, journal_note_fresh_stamp(run.journal, 0, written));
+    end_run_if_journal_failed(run.journal, journal_note_fresh_stamp(run.journal, 0, written));
     return close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
 }
 

@@ -102,7 +102,7 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     entry.live_on_disk = entry.live;
     if (area && stamps.live.size == 0) {
         entry.kind = journal_kind::check_only;
-        end_run_if_failed(journal, journal_append(journal, entry));
+        end_run_if_journal_failed(journal, journal_append(journal, entry));
         return;
     }
     // The check found both there.
@@ -115,14 +115,14 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     if (stamps.live.size == stamps.backup.size &&
         !find_content_mark(entry.live_on_disk.text, entry.backup.text, entry.mark))
         fail_reading(entry.backup.text);
-    end_run_if_failed(journal, journal_append(journal, entry));
+    end_run_if_journal_failed(journal, journal_append(journal, entry));
 }
 
 [[noreturn]] void fail_changed(const char* path) { end_before_replacing("Changed during the run: \"%s\"", path); }
 
 // The draft: EXTENDED.DAT's pair first, then every area's in FBASES order.
 void write_journal(run_state& run, const board_stamps& stamps) {
-    end_run_if_failed(run.journal, journal_begin(run.journal, run.board));
+    end_run_if_journal_failed(run.journal, journal_begin(run.journal, run.board));
     files_seen swapped;
     journal_entry entry;
     entry.live = run.board.extended;

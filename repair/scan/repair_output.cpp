@@ -19,7 +19,8 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 repair_output::repair_output(run_state& run) : run_(run) {
     extended_new_path_ = run.board.extended_new;
     batch_open(extended_out_, run.extended_new, extended_new_path_.text);
-    end_run_if_failed(run.journal, begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_));
+    const journal_result begun = begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_);
+    end_run_if_journal_failed(run.journal, begun);
 }
 
 records_source repair_output::open_area(journal_entry& entry) {
@@ -50,7 +51,7 @@ void repair_output::close_area(journal_entry& entry) {
     }
     close_or_fail(dir_, entry.live.text);
     dir_ = nullptr;
-    end_run_if_failed(run_.journal, remember_area(draft_, run_.journal, entry));
+    end_run_if_journal_failed(run_.journal, remember_area(draft_, run_.journal, entry));
 }
 
 // Each record is made in the .NEW's batch, so that it is copied once.

@@ -4,7 +4,7 @@
 
 namespace repair {
 
-void end_run_if_failed(const journal_file& journal, const journal_result& result) {
+void end_run_if_journal_failed(const journal_file& journal, const journal_result& result) {
     if (result.outcome == journal_outcome::done) return;
     fail_call(journal.path.text, result.call, result.failure, result.words.text);
 }

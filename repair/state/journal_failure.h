@@ -10,6 +10,6 @@ namespace repair {
 // Returns where `result` is done; else shows "Error opening", "Error
 // reading" or "Error writing" the journal with the reason below, and the run
 // ends (exit code 5 for an open, 255 otherwise).
-void end_run_if_failed(const journal_file& journal, const journal_result& result);
+void end_run_if_journal_failed(const journal_file& journal, const journal_result& result);
 
 }  // namespace repair

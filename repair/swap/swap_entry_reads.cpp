@@ -7,7 +7,7 @@
 namespace repair {
 
 void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) end_run_if_failed(journal, journal_read_failure(journal));
+    if (!journal_read(journal, index, entry)) end_run_if_journal_failed(journal, journal_read_failure(journal));
 }
 
 bool try_read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
