@@ -11,23 +11,21 @@ namespace repair {
 namespace {
 
 // Held until the program ends.
-platform::byte_lock board;
+platform::byte_lock board_held;
 
 }  // namespace
 
-void lock_board(const char* data_dir, bool exclusive) {
+void lock_board(const board_paths& board, bool exclusive) {
     unlock_board();
-    path_buffer fbases;
-    join_path(fbases, {data_dir, "FBASES.DAT"});
-    const int result = platform::lock_byte(fbases.text, board_lock_offset, exclusive, &board);
+    const path_buffer& fbases = board.fbases;
+    const int result = platform::lock_byte(fbases.text, board_lock_offset, exclusive, &board_held);
     if (result == platform::lock_taken) return;
     if (result == platform::lock_open_failed) fail_opening(fbases.text);
     const platform::failure failure = platform::last_failure();
     // Without the lock (held elsewhere, or a file system that takes none)
     // no run is safe from another. The board is named by its data
     // directory: the prefix up to its last separator.
-    path_buffer shown;
-    join_path(shown, {data_dir});
+    path_buffer shown = board.data_dir;
     replace_tail(shown, path_name_offset(shown.text), "");
     if (shown.text[0] == '\0') join_path(shown, {"."});
     const bool held = result == platform::lock_held_elsewhere;
@@ -44,6 +42,6 @@ void lock_board(const char* data_dir, bool exclusive) {
                          screen::message_show_and_end, exit_open_failed);
 }
 
-void unlock_board() { platform::unlock_byte(&board); }
+void unlock_board() { platform::unlock_byte(&board_held); }
 
 }  // namespace repair

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/file_services.h"
+#include "repair/formats/board_paths.h"
 
 namespace repair {
 
@@ -23,13 +24,13 @@ namespace repair {
 // the run's own lock.
 inline constexpr std::int64_t board_lock_offset = platform::sharing_locks_end;
 
-// Locks the board whose FBASES.DAT and EXTENDED.DAT lie under `data_dir`
-// (their plain prefix): exclusively to change it, shared to check it. A
+// Locks the board whose FBASES.DAT and EXTENDED.DAT lie in `board`'s data
+// directory: exclusively to change it, shared to check it. A
 // lock that another run holds ends this one with exit code 5, touching
 // nothing; so does a file system that takes no byte-range lock. A
 // FBASES.DAT that cannot be opened (missing, or for a repair not writable)
 // ends the run as its open does: "Error opening", exit code 5.
-void lock_board(const char* data_dir, bool exclusive);
+void lock_board(const board_paths& board, bool exclusive);
 
 // Releases the board's lock. The program's end releases it by itself, after
 // the run's files are removed; a process that goes on after a run (a test)

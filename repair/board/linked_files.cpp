@@ -25,19 +25,16 @@ bool is_linked(int kind) { return kind == platform::link_symbolic || kind == pla
 // the area of a .DIR or .NEW (nullptr for the others). The paths are the
 // ones the scan opens.
 template <typename Found>
-void visit_linked_files(const char* data_dir, Found&& found) {
-    path_buffer path;
-    join_path(path, {data_dir, "extended.dat"});
-    int kind = platform::link_kind_of(path.text);
-    if (is_linked(kind)) found(path.text, kind, false, nullptr);
-    join_path(path, {data_dir, "extended.new"});
-    kind = platform::link_kind_of(path.text);
-    if (is_linked(kind)) found(path.text, kind, true, nullptr);
+void visit_linked_files(const board_paths& board, Found&& found) {
+    int kind = platform::link_kind_of(board.extended.text);
+    if (is_linked(kind)) found(board.extended.text, kind, false, nullptr);
+    kind = platform::link_kind_of(board.extended_new.text);
+    if (is_linked(kind)) found(board.extended_new.text, kind, true, nullptr);
 
-    for_each_area_dir(data_dir, [&found](const area_entry& entry) {
-        const int dir_kind = platform::link_kind_of(entry.dir_path.text);
-        if (is_linked(dir_kind)) found(entry.dir_path.text, dir_kind, false, &entry);
-        const path_buffer new_path = beside_dir(entry.dir_path, ".NEW");
+    for_each_area_dir(board, [&found](const area_entry& entry) {
+        const int dir_kind = platform::link_kind_of(entry.files.dir.text);
+        if (is_linked(dir_kind)) found(entry.files.dir.text, dir_kind, false, &entry);
+        const path_buffer& new_path = entry.files.fresh;
         const int new_kind = platform::link_kind_of(new_path.text);
         if (is_linked(new_kind)) found(new_path.text, new_kind, true, &entry);
     });
@@ -59,8 +56,8 @@ void list_linked_file(findings_list& list, const char* path, int kind, const are
 
 }  // namespace
 
-void refuse_linked_files(const char* data_dir) {
-    visit_linked_files(data_dir, [](const char* path, int kind, bool written, const area_entry*) {
+void refuse_linked_files(const board_paths& board) {
+    visit_linked_files(board, [](const char* path, int kind, bool written, const area_entry*) {
         path_buffer line;
         if (written) {
             format_message(line, kind == platform::link_symbolic ? "\"%s\" is a symbolic link."
@@ -80,9 +77,9 @@ void refuse_linked_files(const char* data_dir) {
     });
 }
 
-std::int32_t show_linked_files(const char* data_dir, findings_list* list) {
+std::int32_t count_and_show_linked_files(const board_paths& board, findings_list* list) {
     std::int32_t count = 0;
-    visit_linked_files(data_dir, [&count, list](const char* path, int kind, bool, const area_entry* area) {
+    visit_linked_files(board, [&count, list](const char* path, int kind, bool, const area_entry* area) {
         if (list != nullptr) list_linked_file(*list, path, kind, area);
         if (++count > linked_files_named) return;
         path_buffer line;

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
+#include "repair/formats/board_paths.h"
 
 namespace repair {
 
@@ -20,11 +21,11 @@ namespace repair {
 // refused, and the run ends with 255 before anything is written. A file
 // that is missing is left for the scan to report. Reads FBASES.DAT on its
 // own, from the data directory.
-void refuse_linked_files(const char* data_dir);
+void refuse_linked_files(const board_paths& board);
 
 // For the check: shows the first linked files in the message area, with a
 // count of the rest, and returns how many there are. With a list, lists
 // every one.
-std::int32_t show_linked_files(const char* data_dir, findings_list* list = nullptr);
+std::int32_t count_and_show_linked_files(const board_paths& board, findings_list* list = nullptr);
 
 }  // namespace repair

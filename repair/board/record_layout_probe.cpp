@@ -46,7 +46,7 @@ void list_record_size(findings_list& list, const area_entry& entry, dir_kind kin
     finding_line line;
     line.area = entry.number;
     line.area_name = area_name_of(entry.area);
-    line.path = entry.dir_path.text;
+    line.path = entry.files.dir.text;
     line.kind = finding_kind::record_size;
     line.detail = kind == dir_kind::long_dates ? "148" : kind == dir_kind::short_dates ? "146" : "none";
     list_finding(list, line);
@@ -67,11 +67,11 @@ void choose_record_layout(run_state& run, findings_list* list) {
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[records_per_read * long_date_records.size]);
     path_buffer long_dir, short_dir;  // the first .DIR of each kind
     const auto mixed = [&] { return long_dir.text[0] != '\0' && short_dir.text[0] != '\0'; };
-    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
-        const dir_kind kind = judge_dir(entry.dir_path.text, buffer.get());
+    for_each_area_dir(run.board, [&](const area_entry& entry) {
+        const dir_kind kind = judge_dir(entry.files.dir.text, buffer.get());
         if (list != nullptr) list_record_size(*list, entry, kind);
-        if (kind == dir_kind::long_dates && long_dir.text[0] == '\0') long_dir = entry.dir_path;
-        if (kind == dir_kind::short_dates && short_dir.text[0] == '\0') short_dir = entry.dir_path;
+        if (kind == dir_kind::long_dates && long_dir.text[0] == '\0') long_dir = entry.files.dir;
+        if (kind == dir_kind::short_dates && short_dir.text[0] == '\0') short_dir = entry.files.dir;
         // The message names one .DIR of each kind; a list names them all.
         if (list == nullptr && mixed()) refuse_mixed_layouts(long_dir, short_dir);
     });

@@ -6,8 +6,8 @@
 // by its records' upload dates.
 #pragma once
 
-#include "repair/io/findings_list.h"
-#include "repair/journal/run_state.h"
+#include "repair/findings/findings_list.h"
+#include "repair/state/run_state.h"
 
 namespace repair {
 

@@ -37,17 +37,45 @@ namespace {
 
 }  // namespace
 
-platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
+platform::stream* open_or_note(const char* path, const char* mode, int sharing, call_kind& kind,
+                               platform::failure& failure) {
     platform::stream* file = platform::open_shared(path, mode, sharing);
     if (file == nullptr) {
-        const platform::failure failure = platform::last_failure();
-        if (std::strcmp(mode, "wb") == 0 && failure.cause == platform::failure_cause::access_denied &&
-            platform::file_access(path, platform::access_exists) != 0)
-            fail_making_in_folder(path);
-        fail_opening(path, failure);
+        failure = platform::last_failure();
+        const bool made_in_folder = std::strcmp(mode, "wb") == 0 &&
+                                    failure.cause == platform::failure_cause::access_denied &&
+                                    platform::file_access(path, platform::access_exists) != 0;
+        kind = made_in_folder ? call_kind::make : call_kind::open;
+        return nullptr;
     }
     if (std::strcmp(mode, "wb") == 0) note_file_made(path);
     return file;
+}
+
+platform::stream* open_or_fail(const char* path, const char* mode, int sharing) {
+    call_kind kind = call_kind::open;
+    platform::failure failure;
+    platform::stream* file = open_or_note(path, mode, sharing, kind, failure);
+    if (file == nullptr) fail_call(path, kind, failure, "");
+    return file;
+}
+
+void fail_call(const char* path, call_kind kind, const platform::failure& failure, const char* words) {
+    const bool own_words = words != nullptr && words[0] != '\0';
+    switch (kind) {
+        case call_kind::make:
+            fail_making_in_folder(path);
+        case call_kind::open:
+            if (own_words) fail_opening_because(path, words);
+            fail_opening(path, failure);
+        case call_kind::read:
+            if (own_words) fail_reading_because(path, words);
+            fail_reading(path, failure);
+        case call_kind::write:
+            if (own_words) fail_writing_because(path, words);
+            fail_writing(path, failure);
+    }
+    platform::end_program(exit_failed);  // not reached: every ending above ends the program
 }
 
 void fail_opening(const char* path, const platform::failure& failure) {

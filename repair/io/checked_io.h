@@ -24,6 +24,22 @@ platform::failure failure_of(const platform::stream* file);
 // ends before its swap (repair/io/files_made.h). A "wb" open refused where
 // the file is not there names the folder that cannot be written.
 platform::stream* open_or_fail(const char* path, const char* mode, int sharing);
+
+// Which kind of call on a file failed, for the words of the run's end: an
+// open, the open of a new file where its folder may not be written, a read
+// (a seek too) or a write (a sync and the close of a written file too).
+enum class call_kind { open, make, read, write };
+
+// Opens as open_or_fail does, but a failure returns nullptr, with what
+// failed in `kind` and `failure`, for the caller to end the run with
+// fail_call.
+platform::stream* open_or_note(const char* path, const char* mode, int sharing, call_kind& kind,
+                               platform::failure& failure);
+
+// Ends the run as the checked call of `kind` on `path` does when it fails:
+// the opens with exit code 5, the reads and writes with 255. `words`, where
+// not empty, are the run's own for why, in place of `failure`'s.
+[[noreturn]] void fail_call(const char* path, call_kind kind, const platform::failure& failure, const char* words);
 // Gives the new file `made` (just opened "wb" at `made_path`) the owner,
 // group and mode of the live file `live` at `live_path` whose place it is
 // to take (platform::stream_take_owner_and_mode). Where this run may not

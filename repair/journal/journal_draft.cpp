@@ -4,17 +4,19 @@
 
 namespace repair {
 
-void begin_journal(run_state& run, const path_buffer& extended_new_path) {
-    journal_begin(run.journal, run.data_dir);
+journal_result begin_journal(journal_file& journal, const board_paths& board,
+                             const platform::file_stamp& extended_stamp, const path_buffer& extended_new_path) {
+    if (const journal_result begun = journal_begin(journal, board); begun.outcome != journal_outcome::done)
+        return begun;
     journal_entry entry;
     entry.kind = journal_kind::swap;
-    entry.stamp = run.extended_stamp;
-    join_path(entry.live, {run.data_dir, "extended.dat"});
-    join_path(entry.backup, {run.data_dir, "extended.old"});
+    entry.stamp = extended_stamp;
+    entry.live = board.extended;
+    entry.backup = board.extended_old;
     entry.fresh = extended_new_path;
     stamp_directory_of(entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
-    journal_append(run.journal, entry);
+    return journal_append(journal, entry);
 }
 
 }  // namespace repair

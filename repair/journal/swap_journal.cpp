@@ -7,7 +7,6 @@
 #include "repair/io/checked_io.h"
 #include "repair/io/failure_words.h"
 #include "repair/io/files_made.h"
-#include "repair/io/run_ending.h"
 
 namespace repair {
 namespace {
@@ -99,43 +98,63 @@ std::int32_t entry_offset(std::int32_t index) {
     return static_cast<std::int32_t>(journal_header_size + static_cast<std::size_t>(index) * journal_entry_size);
 }
 
-void write_entry_at(journal_file& journal, std::int32_t index, const journal_entry& entry) {
+journal_result failed_call(call_kind call, const platform::failure& failure) {
+    return {journal_outcome::failed, failure, call, {}};
+}
+
+// A step refused with the run's own words, no call having failed.
+journal_result refused_write(const char* words) {
+    journal_result result = failed_call(call_kind::write, {});
+    format_message(result.words, "%s", words);
+    return result;
+}
+
+journal_result write_bytes(journal_file& journal, const void* bytes, std::size_t size) {
+    if (platform::stream_write(bytes, size, 1, journal.file) != 1 || platform::stream_failed(journal.file))
+        return failed_call(call_kind::write, failure_of(journal.file));
+    return {};
+}
+
+journal_result write_entry_at(journal_file& journal, std::int32_t index, const journal_entry& entry) {
     std::uint8_t bytes[journal_entry_size];
     encode_entry(entry, bytes);
     const std::int32_t offset = entry_offset(index);
-    if (platform::stream_tell(journal.file) != offset) seek_or_fail(journal.file, offset, journal.path.text);
-    write_or_fail(journal.file, bytes, sizeof bytes, journal.path.text);
+    if (platform::stream_tell(journal.file) != offset &&
+        platform::stream_seek(journal.file, offset, platform::seek_start) != 0)
+        return failed_call(call_kind::read, platform::last_failure());
+    return write_bytes(journal, bytes, sizeof bytes);
 }
 
 }  // namespace
 
-void journal_paths(const char* data_dir, path_buffer& final_path, path_buffer& draft_path) {
-    join_path(final_path, {data_dir, journal_name});
-    join_path(draft_path, {data_dir, journal_draft_name});
-}
-
-void journal_begin(journal_file& journal, const char* data_dir) {
-    path_buffer final_path;
-    journal_paths(data_dir, final_path, journal.path);
+journal_result journal_begin(journal_file& journal, const board_paths& board) {
+    journal.path = board.journal_draft;
+    const char* path = journal.path.text;
+    call_kind call = call_kind::open;
+    platform::failure failure;
     // Created (or cut) first, then opened for reading too: the scan reads
     // entries back to find a .DIR that two areas name.
-    close_written_or_fail(open_or_fail(journal.path.text, "wb", platform::deny_read_write), journal.path.text);
-    journal.file = open_or_fail(journal.path.text, "r+b", platform::deny_read_write);
+    platform::stream* made = open_or_note(path, "wb", platform::deny_read_write, call, failure);
+    if (made == nullptr) return failed_call(call, failure);
+    if (platform::stream_close(made) != 0) return failed_call(call_kind::write, platform::last_failure());
+    journal.file = open_or_note(path, "r+b", platform::deny_read_write, call, failure);
+    if (journal.file == nullptr) return failed_call(call, failure);
     journal.count = 0;
     std::uint8_t header[journal_header_size];
     encode_header(header);
-    write_or_fail(journal.file, header, sizeof header, journal.path.text);
+    return write_bytes(journal, header, sizeof header);
 }
 
-void journal_append(journal_file& journal, const journal_entry& entry) {
-    if (journal.count >= most_entries) fail_writing_because(journal.path.text, "The journal has room for no more files.");
-    write_entry_at(journal, journal.count, entry);
-    ++journal.count;
+journal_result journal_append(journal_file& journal, const journal_entry& entry) {
+    if (journal.count >= most_entries) return refused_write("The journal has room for no more files.");
+    const journal_result written = write_entry_at(journal, journal.count, entry);
+    if (written.outcome == journal_outcome::done) ++journal.count;
+    return written;
 }
 
-void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry) {
-    if (index < 0 || index >= journal.count) fail_writing_because(journal.path.text, "The journal has no such entry.");
-    write_entry_at(journal, index, entry);
+journal_result journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry) {
+    if (index < 0 || index >= journal.count) return refused_write("The journal has no such entry.");
+    return write_entry_at(journal, index, entry);
 }
 
 void journal_failure_words(const journal_file& journal, path_buffer& words) {
@@ -147,19 +166,22 @@ void journal_failure_words(const journal_file& journal, path_buffer& words) {
     format_message(words, "%s", "It does not read back as it was written.");
 }
 
-void fail_reading_journal(const journal_file& journal) {
-    path_buffer words;
-    journal_failure_words(journal, words);
-    fail_reading_because(journal.path.text, words.text);
+journal_result journal_read_failure(const journal_file& journal) {
+    journal_result result = failed_call(call_kind::read, {});
+    journal_failure_words(journal, result.words);
+    return result;
 }
 
-void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh) {
+journal_result journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh) {
     journal_entry entry;
-    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
+    if (!journal_read(journal, index, entry)) return journal_read_failure(journal);
     entry.fresh_stamp = fresh;
-    journal_rewrite(journal, index, entry);
+    if (const journal_result written = journal_rewrite(journal, index, entry); written.outcome != journal_outcome::done)
+        return written;
     // Written out at once, so that a failure shows where it happened.
-    if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
+    if (platform::stream_start_writeback(journal.file) != 0)
+        return failed_call(call_kind::write, platform::last_failure());
+    return {};
 }
 
 bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry) {
@@ -174,18 +196,18 @@ bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entr
 }
 
 journal_result journal_sync(journal_file& journal) {
-    if (platform::stream_sync(journal.file) != 0) return {journal_outcome::failed, failure_of(journal.file)};
+    if (platform::stream_sync(journal.file) != 0) return failed_call(call_kind::write, failure_of(journal.file));
     // Its name too: the commit renames it, and relies on every change made
     // in the data directory before it being on disk.
-    if (platform::sync_directory_of(journal.path.text) != 0) return {journal_outcome::failed, platform::last_failure()};
+    if (platform::sync_directory_of(journal.path.text) != 0)
+        return failed_call(call_kind::write, platform::last_failure());
     return {};
 }
 
-journal_result journal_commit(journal_file& journal, const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
-    if (platform::rename_file(draft_path.text, final_path.text) != 0)
-        return {journal_outcome::failed, platform::last_failure()};
+journal_result journal_commit(journal_file& journal, const board_paths& board) {
+    const path_buffer& final_path = board.journal;
+    if (platform::rename_file(board.journal_draft.text, final_path.text) != 0)
+        return failed_call(call_kind::write, platform::last_failure());
     journal.path = final_path;
     // From here on the new files are the journal's: a run that ends leaves
     // them for the swap to be finished.
@@ -198,9 +220,9 @@ journal_result journal_commit(journal_file& journal, const char* data_dir) {
     journal_close(journal);
     if (platform::delete_file(final_path.text) == 0) {
         discard_files_made();
-        return {journal_outcome::failed, failure};
+        return failed_call(call_kind::write, failure);
     }
-    return {journal_outcome::failed_journal_stays, failure};
+    return {journal_outcome::failed_journal_stays, failure, call_kind::write, {}};
 }
 
 void journal_close(journal_file& journal) {
@@ -208,17 +230,15 @@ void journal_close(journal_file& journal) {
     journal.file = nullptr;
 }
 
-bool journal_remove(const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
+bool journal_remove(const board_paths& board) {
+    const path_buffer& final_path = board.journal;
     const bool deleted = platform::delete_file(final_path.text) == 0 ||
                          platform::file_access(final_path.text, platform::access_exists) != 0;
     return deleted && platform::sync_directory_of(final_path.text) == 0;
 }
 
-void remove_stale_draft(const char* data_dir) {
-    path_buffer journal, draft;
-    journal_paths(data_dir, journal, draft);
+void remove_stale_draft(const board_paths& board) {
+    const path_buffer& draft = board.journal_draft;
     // One that cannot be deleted (held by another program) stays; the run
     // then fails to open it, and says so.
     if (platform::file_access(draft.text, platform::access_exists) == 0) platform::delete_file(draft.text);

@@ -31,12 +31,11 @@
 #include <cstdint>
 
 #include "platform/file_services.h"
+#include "repair/formats/board_paths.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/checked_io.h"
 
 namespace repair {
-
-inline constexpr char journal_name[] = "veltrask.jnl";
-inline constexpr char journal_draft_name[] = "veltrask.jnd";
 inline constexpr std::size_t journal_header_size = 64;
 inline constexpr std::size_t journal_entry_size = 608;
 
@@ -75,36 +74,12 @@ struct journal_file {
     std::int32_t count = 0;  // entries in it
 };
 
-// The journal's two paths in the data directory.
-void journal_paths(const char* data_dir, path_buffer& final_path, path_buffer& draft_path);
-
-// Creates the draft, empty but for its header. A failure ends the run as a
-// failed open or write does.
-void journal_begin(journal_file& journal, const char* data_dir);
-// Appends an entry to the draft; its index is the count before.
-void journal_append(journal_file& journal, const journal_entry& entry);
-// Writes entry `index` (0 to count - 1) of the draft over with `entry`.
-void journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
-// Records in entry `index` of the draft the stamp of its new file, taken
-// once it was written and closed. A failure ends the run.
-void journal_note_fresh_stamp(journal_file& journal, std::int32_t index, const platform::file_stamp& fresh);
-// Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
-bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
-
-// Why the journal could not be read or opened, in plain words: the failure
-// of its stream (or of its open), or, where no call failed, that it does not
-// read back as it was written.
-void journal_failure_words(const journal_file& journal, path_buffer& words);
-// "Error reading "<journal>".", those words below, and the run ends with
-// 255, as fail_reading does.
-[[noreturn]] void fail_reading_journal(const journal_file& journal);
-
-// What became of a step of the journal that the swap stands on. The step
-// ends no run: its caller says what failed and ends the run.
+// What became of a step of the journal. No step ends the run: its caller
+// says what failed and ends the run.
 enum class journal_outcome {
     done,
-    // Nothing of the step stands: the sync failed, or the commit did and
-    // no journal is left.
+    // The step failed; nothing of a failed sync or commit stands, and no
+    // journal is left.
     failed,
     // The journal is committed but its name may not be on disk, and it
     // could not be deleted again: it stays, and the next run makes the swap.
@@ -114,7 +89,35 @@ enum class journal_outcome {
 struct journal_result {
     journal_outcome outcome = journal_outcome::done;
     platform::failure failure;  // of the call that failed, where not done
+    // For the steps that write the draft: which kind of call failed, and
+    // the run's own words for why where no call of the file services did.
+    // The caller ends the run with them (fail_call) as a failed open, read
+    // or write of the journal.
+    call_kind call = call_kind::write;
+    path_buffer words;
 };
+
+// Creates the draft, empty but for its header. Failed where its open or a
+// write fails.
+[[nodiscard]] journal_result journal_begin(journal_file& journal, const board_paths& board);
+// Appends an entry to the draft; its index is the count before.
+[[nodiscard]] journal_result journal_append(journal_file& journal, const journal_entry& entry);
+// Writes entry `index` (0 to count - 1) of the draft over with `entry`.
+[[nodiscard]] journal_result journal_rewrite(journal_file& journal, std::int32_t index, const journal_entry& entry);
+// Records in entry `index` of the draft the stamp of its new file, taken
+// once it was written and closed.
+[[nodiscard]] journal_result journal_note_fresh_stamp(journal_file& journal, std::int32_t index,
+                                                      const platform::file_stamp& fresh);
+// Reads entry `index` (0 to count - 1) back. False when the entry is damaged.
+bool journal_read(journal_file& journal, std::int32_t index, journal_entry& entry);
+
+// Why the journal could not be read or opened, in plain words: the failure
+// of its stream (or of its open), or, where no call failed, that it does not
+// read back as it was written.
+void journal_failure_words(const journal_file& journal, path_buffer& words);
+// A read of the journal that failed, those words its reason: the caller ends
+// the run with "Error reading "<journal>".", as with any failed read.
+journal_result journal_read_failure(const journal_file& journal);
 
 // Writes the draft out to stable storage, with its name in the data
 // directory; nothing is added to it after this.
@@ -124,11 +127,11 @@ struct journal_result {
 // open for reading. From the rename on the files the run made are the
 // journal's (keep_files_made); a journal that is deleted again, its name not
 // being on disk, gives them back (discard_files_made).
-[[nodiscard]] journal_result journal_commit(journal_file& journal, const char* data_dir);
+[[nodiscard]] journal_result journal_commit(journal_file& journal, const board_paths& board);
 // Closes the journal's stream (a file in use cannot be deleted).
 void journal_close(journal_file& journal);
 // Deletes the journal and syncs the data directory. False when either fails.
-bool journal_remove(const char* data_dir);
+bool journal_remove(const board_paths& board);
 
 // The walks over the entries that the swap, its undoing and the finishing of
 // an interrupted swap share, and the undo's swap too. `read(journal, index,
@@ -167,7 +170,7 @@ void for_each_swap_entry_back_from(journal_file& journal, std::int32_t last, Rea
 
 // A draft of the journal that a killed run left: no committed journal needs
 // it (the caller has made sure there is none), so it goes.
-void remove_stale_draft(const char* data_dir);
+void remove_stale_draft(const board_paths& board);
 
 // Opens an existing journal for reading and checks its header. False when
 // it cannot be opened or read or its header is damaged; `journal.count` is

@@ -6,7 +6,8 @@
 
 namespace repair {
 
-void board_line(const char* data_dir, path_buffer& line) {
+void board_line(const board_paths& board, path_buffer& line) {
+    const char* data_dir = board.data_dir.text;
     path_buffer folder;
     join_path(folder, {data_dir[0] == '\0' ? "." : data_dir});
     char host[sizeof line.text];

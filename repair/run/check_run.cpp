@@ -7,7 +7,7 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/exit_codes.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/board_line.h"
 #include "repair/run/statistics.h"
@@ -20,11 +20,9 @@
 namespace repair {
 namespace {
 
-void list_journal(const char* data_dir, findings_list& list) {
-    path_buffer journal, draft;
-    journal_paths(data_dir, journal, draft);
+void list_journal(const board_paths& board, findings_list& list) {
     finding_line line;
-    line.path = journal.text;
+    line.path = board.journal.text;
     line.kind = finding_kind::journal;
     list_finding(list, line);
 }
@@ -47,7 +45,7 @@ void show_quoted(const path_buffer& path) {
 void show_findings(const run_state& run, check_findings& findings, const undo_assessment* undo) {
     screen::show_message("Check only: no file was written.", screen::message_show, 0);
     path_buffer board;
-    board_line(run.data_dir, board);
+    board_line(run.board, board);
     screen::show_message(board.text, screen::message_show, 0);
     show_record_size(run);
     show_count("Records whose block lies outside EXTENDED.DAT: %li", findings.blocks_outside);
@@ -55,17 +53,15 @@ void show_findings(const run_state& run, check_findings& findings, const undo_as
     show_count(".DIR files that end in part of a record: %li", findings.part_record_dirs);
     show_count("Stray .NEW files beside the .DIRs: %li", findings.stray_new_files);
     if (findings.journal_left) {
-        path_buffer journal, draft;
-        journal_paths(run.data_dir, journal, draft);
         path_buffer line;
-        format_message(line, "An interrupted run left its swap journal: \"%s\"", journal.text);
+        format_message(line, "An interrupted run left its swap journal: \"%s\"", run.board.journal.text);
         screen::show_message(line.text, screen::message_show, 0);
     }
     if (findings.missing_dirs > 0) {
         show_count("Areas whose .DIR is missing: %li", findings.missing_dirs);
         show_quoted(findings.first_missing_dir);
     }
-    findings.linked_files = show_linked_files(run.data_dir, findings.list);
+    findings.linked_files = count_and_show_linked_files(run.board, findings.list);
     if (findings.long_record_dirs > 0) {
         screen::show_message(long_records_line, screen::message_show, 0);
         show_quoted(findings.first_long_record_dir);
@@ -91,10 +87,10 @@ void run_check(run_state& run, list_form listing) {
     check_findings findings;
     if (listing != list_form::none) findings.list = &open_findings_list(listing);
     choose_record_layout(run, findings.list);
-    findings.journal_left = interrupted_swap_exists(run.data_dir);
+    findings.journal_left = interrupted_swap_exists(run.board);
     // A run now would finish the journal's swap.
     if (findings.journal_left) findings.would_change = true;
-    if (findings.journal_left && findings.list != nullptr) list_journal(run.data_dir, *findings.list);
+    if (findings.journal_left && findings.list != nullptr) list_journal(run.board, *findings.list);
     // Whether the last repair can be undone, unless a swap is half made. Its
     // scans go first, so that the screen shows the check's own.
     undo_assessment undo;

@@ -6,16 +6,16 @@
 // linked files and the block count are shown and the program ends.
 #pragma once
 
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 
 namespace repair {
 
 struct run_state;
 
-// Runs the check over the located BBS (data_dir and lines_per_desc set) and
+// Runs the check over the located BBS (board and lines_per_desc set) and
 // ends the program: 0 when a repair would change nothing, 1 when it would
 // change something; failures end it as in a repair. `listing`: the list of
-// findings that follows the screen, if any (repair/io/findings_list.h).
+// findings that follows the screen, if any (repair/findings/findings_list.h).
 [[noreturn]] void run_check(run_state& run, list_form listing);
 
 }  // namespace repair

@@ -46,7 +46,7 @@ std::string exit_line(run_kind kind, int exit_code) {
     return words == nullptr ? line + "." : line + ": " + words;
 }
 
-void name_board_in_record(const char* data_dir) { board_line(data_dir, board_named); }
+void name_board_in_record(const board_paths& board) { board_line(board, board_named); }
 
 void close_record_as(run_kind kind) {
     switch (kind) {

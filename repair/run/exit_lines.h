@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "repair/formats/board_paths.h"
+
 namespace repair {
 
 enum class run_kind {
@@ -22,6 +24,6 @@ void close_record_as(run_kind kind);
 
 // From now on a record that does not show the board on the screen (all but
 // the check's) names it on the line above its exit code (board_line.h).
-void name_board_in_record(const char* data_dir);
+void name_board_in_record(const board_paths& board);
 
 }  // namespace repair

@@ -1,7 +1,5 @@
 #include "repair/run/run_driver.h"
 
-#include <cstring>
-
 #include "platform/file_services.h"
 #include "repair/board/board_lock.h"
 #include "repair/board/linked_files.h"
@@ -12,7 +10,8 @@
 #include "repair/formats/version_table.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/journal_failure.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/check_run.h"
 #include "repair/run/exit_lines.h"
@@ -114,29 +113,25 @@ void read_data_dir(run_state& run) {
         screen::show_message("Aborting...", screen::message_show_and_end, exit_failed);
     }
     pstring_to_c(field, sizeof field);
-    std::memcpy(run.data_dir, field, sizeof run.data_dir);
+    run.board = board_paths_of(reinterpret_cast<const char*>(field));
 }
 
 // Opens FBASES.DAT, EXTENDED.DAT and extended.new and counts the areas.
 void open_data_files(run_state& run) {
     open_areas_and_descriptions(run, platform::deny_read_write);
-    path_buffer live, path;
-    join_path(live, {run.data_dir, "extended.dat"});
-    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(live.text);
+    const board_paths& board = run.board;
+    if (platform::stream_stamp(run.extended, &run.extended_stamp) != 0) fail_reading(board.extended.text);
     // Without a watch (another host), every new file is synced by itself.
-    join_path(path, {run.data_dir, "."});
-    platform::watch_file_system(path.text, &run.data_watch);
-    join_path(path, {run.data_dir, "extended.new"});
-    run.extended_new = open_or_fail(path.text, "wb", platform::deny_read_write);
-    take_owner_and_mode_or_fail(run.extended_new, path.text, run.extended, live.text);
+    platform::watch_file_system(board.folder.text, &run.data_watch);
+    run.extended_new = open_or_fail(board.extended_new.text, "wb", platform::deny_read_write);
+    take_owner_and_mode_or_fail(run.extended_new, board.extended_new.text, run.extended, board.extended.text);
 }
 
 // Writes extended.new out (to stable storage, unless its file system is
 // synced as a whole before the swap), takes removed_bytes and closes the
 // data files. True when extended.new is not as long as EXTENDED.DAT.
 bool close_data_files(run_state& run) {
-    path_buffer extended_new;
-    join_path(extended_new, {run.data_dir, "extended.new"});
+    const path_buffer& extended_new = run.board.extended_new;
     if (run.data_watch.handle < 0) {
         sync_or_fail(run.extended_new, extended_new.text);
     } else if (platform::stream_start_writeback(run.extended_new) != 0) {
@@ -147,7 +142,7 @@ bool close_data_files(run_state& run) {
     run.extended_new = nullptr;
     close_and_stamp_or_fail(closing, written, extended_new.text);
     // As written: the swap takes it only if it is still so.
-    journal_note_fresh_stamp(run.journal, 0, written);
+    end_run_if_journal_failed(run.journal, journal_note_fresh_stamp(run.journal, 0, written));
     return close_areas_and_descriptions(run, blocks_length(run.next_block, run.lines_per_desc));
 }
 
@@ -191,18 +186,18 @@ void run(const command_line& arguments) {
     show_banner();
     apply_version_gate(state, arguments.force);
     read_data_dir(state);
-    name_board_in_record(state.data_dir);
-    lock_board(state.data_dir, !arguments.check);
+    name_board_in_record(state.board);
+    lock_board(state.board, !arguments.check);
     if (arguments.check) run_check(state, list_form_of(arguments));
-    if (interrupted_swap_exists(state.data_dir)) {
+    if (interrupted_swap_exists(state.board)) {
         close_record_as(run_kind::finishing);
-        finish_interrupted_swap(state.data_dir);
+        finish_interrupted_swap(state.board);
     }
-    refuse_linked_files(state.data_dir);
+    refuse_linked_files(state.board);
     choose_record_layout(state);
-    remove_stale_draft(state.data_dir);
+    remove_stale_draft(state.board);
     if (arguments.undo) undo_last_repair(state);
-    count_repair_space(state.data_dir);
+    count_repair_space(state.board);
     open_data_files(state);
     const bool records_changed = scan_areas(state);
     const bool length_changed = close_data_files(state);

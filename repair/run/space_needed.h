@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
+#include "repair/formats/board_paths.h"
+
 namespace repair {
 
-// From now on a full disk is told what a repair of the board in
-// `data_dir` needs on it.
-void count_repair_space(const char* data_dir);
+// From now on a full disk is told what a repair of `board` needs on it.
+void count_repair_space(const board_paths& board);
 
 // What that repair writes on the disk `device`.
-std::int64_t repair_space_needed(const char* data_dir, std::uint64_t device);
+std::int64_t repair_space_needed(const board_paths& board, std::uint64_t device);
 
 }  // namespace repair

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 
 namespace repair {
 

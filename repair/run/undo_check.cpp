@@ -7,7 +7,7 @@
 #include "repair/board/area_walk.h"
 #include "repair/formats/area_paths.h"
 #include "repair/io/checked_io.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/area_scan.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/check_sources.h"
@@ -21,7 +21,7 @@ namespace {
 // the first that is not.
 bool compared_files_match(const run_state& run, const check_sources& sources, path_buffer& first_difference) {
     run_state check;
-    std::copy(std::begin(run.data_dir), std::end(run.data_dir), std::begin(check.data_dir));
+    check.board = run.board;
     check.lines_per_desc = run.lines_per_desc;
     check.version_forced = run.version_forced;
     check.file_layout = run.file_layout;
@@ -30,11 +30,8 @@ bool compared_files_match(const run_state& run, const check_sources& sources, pa
     findings.stop_at_difference = true;
     open_areas_and_descriptions(check, platform::deny_none, sources.extended_read);
     check_areas(check, findings);
-    path_buffer fbases, extended;
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
-    join_path(extended, {run.data_dir, sources.extended_read});
-    close_or_fail(check.extended, extended.text);
-    close_or_fail(check.fbases, fbases.text);
+    close_or_fail(check.extended, (run.board.*sources.extended_read).text);
+    close_or_fail(check.fbases, run.board.fbases.text);
     first_difference = findings.first_difference;
     return !findings.would_change;
 }
@@ -50,13 +47,13 @@ bool linked(const path_buffer& path) {
 // extended.old, and the .OLD of each .DIR that holds something. False, with
 // `file` naming the first, when there is one.
 bool backups_unlinked(const run_state& run, path_buffer& file) {
-    join_path(file, {run.data_dir, "extended.old"});
+    file = run.board.extended_old;
     if (linked(file)) return false;
     bool unlinked = true;
-    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
+    for_each_area_dir(run.board, [&](const area_entry& entry) {
         platform::file_stamp live;
-        if (!unlinked || platform::file_stamp_of(entry.dir_path.text, &live) != 0 || live.size == 0) return;
-        file = beside_dir(entry.dir_path, ".OLD");
+        if (!unlinked || platform::file_stamp_of(entry.files.dir.text, &live) != 0 || live.size == 0) return;
+        file = entry.files.backup;
         unlinked = !linked(file);
     });
     return unlinked;
@@ -66,7 +63,7 @@ bool backups_unlinked(const run_state& run, path_buffer& file) {
 
 undo_assessment assess_undo(const run_state& run) {
     undo_assessment result;
-    join_path(result.file, {run.data_dir, "extended.old"});
+    result.file = run.board.extended_old;
     if (missing(result.file)) {
         result.verdict = undo_verdict::no_backup;
         return result;

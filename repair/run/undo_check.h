@@ -31,7 +31,7 @@ struct undo_assessment {
     path_buffer file;
 };
 
-// Reads the board (data_dir, lines_per_desc and the record layout set) under
+// Reads the board (board, lines_per_desc and the record layout set) under
 // shared locks, stopping at the first difference. Failures to open or read
 // end the run as in a check.
 undo_assessment assess_undo(const run_state& run);

@@ -11,7 +11,8 @@
 #include "repair/formats/text_buffer.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/journal_failure.h"
+#include "repair/state/run_state.h"
 #include "repair/journal/swap_journal.h"
 #include "repair/run/undo_check.h"
 #include "repair/swap/swap_commit.h"
@@ -45,16 +46,13 @@ pair_stamps stamp_pair(const path_buffer& live, const path_buffer& backup) {
 }
 
 void take_stamps(const run_state& run, board_stamps& stamps) {
-    path_buffer fbases, live, backup;
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    const path_buffer& fbases = run.board.fbases;
     platform::stream* file = open_or_fail(fbases.text, "rb", platform::deny_none);
     stamp_or_fail(file, stamps.fbases, fbases.text);
     close_or_fail(file, fbases.text);
-    join_path(live, {run.data_dir, "extended.dat"});
-    join_path(backup, {run.data_dir, "extended.old"});
-    stamps.extended = stamp_pair(live, backup);
-    for_each_area_dir(run.data_dir, [&stamps](const area_entry& entry) {
-        stamps.areas.push_back(stamp_pair(entry.dir_path, beside_dir(entry.dir_path, ".OLD")));
+    stamps.extended = stamp_pair(run.board.extended, run.board.extended_old);
+    for_each_area_dir(run.board, [&stamps](const area_entry& entry) {
+        stamps.areas.push_back(stamp_pair(entry.files.dir, entry.files.backup));
     });
 }
 
@@ -104,7 +102,7 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     entry.live_on_disk = entry.live;
     if (area && stamps.live.size == 0) {
         entry.kind = journal_kind::check_only;
-        journal_append(journal, entry);
+        end_run_if_journal_failed(journal, journal_append(journal, entry));
         return;
     }
     // The check found both there.
@@ -117,29 +115,28 @@ void append_pair(journal_file& journal, journal_entry& entry, const pair_stamps&
     if (stamps.live.size == stamps.backup.size &&
         !find_content_mark(entry.live_on_disk.text, entry.backup.text, entry.mark))
         fail_reading(entry.backup.text);
-    journal_append(journal, entry);
+    end_run_if_journal_failed(journal, journal_append(journal, entry));
 }
 
 [[noreturn]] void fail_changed(const char* path) { end_before_replacing("Changed during the run: \"%s\"", path); }
 
 // The draft: EXTENDED.DAT's pair first, then every area's in FBASES order.
 void write_journal(run_state& run, const board_stamps& stamps) {
-    journal_begin(run.journal, run.data_dir);
+    end_run_if_journal_failed(run.journal, journal_begin(run.journal, run.board));
     files_seen swapped;
     journal_entry entry;
-    join_path(entry.live, {run.data_dir, "extended.dat"});
-    join_path(entry.backup, {run.data_dir, "extended.old"});
-    join_path(entry.fresh, {run.data_dir, "extended.new"});
+    entry.live = run.board.extended;
+    entry.backup = run.board.extended_old;
+    entry.fresh = run.board.extended_new;
     append_pair(run.journal, entry, stamps.extended, false, swapped);
     std::size_t index = 0;
-    path_buffer fbases;
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
-    for_each_area_dir(run.data_dir, [&](const area_entry& entry) {
+    const path_buffer& fbases = run.board.fbases;
+    for_each_area_dir(run.board, [&](const area_entry& entry) {
         if (index == stamps.areas.size()) fail_changed(fbases.text);
         journal_entry area;
-        area.live = entry.dir_path;
-        area.backup = beside_dir(entry.dir_path, ".OLD");
-        area.fresh = beside_dir(entry.dir_path, ".NEW");
+        area.live = entry.files.dir;
+        area.backup = entry.files.backup;
+        area.fresh = entry.files.fresh;
         append_pair(run.journal, area, stamps.areas[index++], true, swapped);
     });
     if (index != stamps.areas.size()) fail_changed(fbases.text);

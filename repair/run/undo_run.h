@@ -18,7 +18,7 @@ namespace repair {
 
 struct run_state;
 
-// Runs the undo over the located board (data_dir, lines_per_desc and the
+// Runs the undo over the located board (board, lines_per_desc and the
 // record layout set; the board locked exclusively, no journal left) and
 // ends the program: 0 when the backups were put back, 255 when there is
 // nothing to undo or the undo is refused or fails.

@@ -135,9 +135,10 @@ void scan_area(scan_context& scan, area_record& area, std::int32_t number) {
     const char* dir_name = area_dir_name(area);
     show_area_progress(dir_name);
     journal_entry entry;
-    area_dir_path(entry.live, area, dir_name, scan.run.data_dir);
-    entry.backup = beside_dir(entry.live, ".OLD");
-    entry.fresh = beside_dir(entry.live, ".NEW");
+    const area_file_paths files = area_files_of(area, dir_name, scan.run.board);
+    entry.live = files.dir;
+    entry.backup = files.backup;
+    entry.fresh = files.fresh;
     scan.observer.area_start({number, area_name, entry.live.text, scan.run.files_processed});
     // A .DIR that an earlier area named (in any spelling, or through a
     // drive letter) is that area's alone.
@@ -155,8 +156,7 @@ void scan_area(scan_context& scan, area_record& area, std::int32_t number) {
 // enough; then the output's end.
 void scan_all(scan_context& scan) {
     run_state& run = scan.run;
-    path_buffer fbases_path;
-    join_path(fbases_path, {run.data_dir, "FBASES.DAT"});
+    const path_buffer& fbases_path = run.board.fbases;
     seek_or_fail(run.fbases, 0, fbases_path.text);
     show_progress_headings();
     area_record area;
@@ -178,27 +178,22 @@ void scan_over(run_state& run, const extended_reader& extended, scan_output& out
     scan_all(*scan);
 }
 
-extended_reader reader_of(const run_state& run, const char* extended_name) {
-    path_buffer path;
-    join_path(path, {run.data_dir, extended_name});
-    return extended_reader_of(run.extended, path);
+extended_reader reader_of(const run_state& run, board_file extended_file) {
+    return extended_reader_of(run.extended, run.board.*extended_file);
 }
 
 }  // namespace
 
-void open_areas_and_descriptions(run_state& run, int extended_sharing, const char* extended_name) {
-    path_buffer path;
-    join_path(path, {run.data_dir, "FBASES.DAT"});
-    run.fbases = open_or_fail(path.text, "rb", platform::deny_none);
-    run.area_count = static_cast<std::int32_t>(whole_area_records(file_length(run.fbases, path.text)));
-    join_path(path, {run.data_dir, extended_name});
-    run.extended = open_or_fail(path.text, "rb", extended_sharing);
+void open_areas_and_descriptions(run_state& run, int extended_sharing, board_file extended_file) {
+    const path_buffer& fbases = run.board.fbases;
+    run.fbases = open_or_fail(fbases.text, "rb", platform::deny_none);
+    run.area_count = static_cast<std::int32_t>(whole_area_records(file_length(run.fbases, fbases.text)));
+    run.extended = open_or_fail((run.board.*extended_file).text, "rb", extended_sharing);
 }
 
 bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length) {
-    path_buffer extended, fbases;
-    join_path(extended, {run.data_dir, "extended.dat"});
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    const path_buffer& extended = run.board.extended;
+    const path_buffer& fbases = run.board.fbases;
     const std::int32_t live_length = file_length(run.extended, extended.text);
     run.removed_bytes = static_cast<std::int32_t>(live_length - repaired_length);
     close_or_fail(run.extended, extended.text);
@@ -208,7 +203,7 @@ bool close_areas_and_descriptions(run_state& run, std::int64_t repaired_length) 
 }
 
 bool scan_areas(run_state& run) {
-    const extended_reader extended = reader_of(run, "extended.dat");
+    const extended_reader extended = reader_of(run, &board_paths::extended);
     repair_observer observer;
     const auto output = std::make_unique<repair_output>(run);
     scan_over(run, extended, *output, observer);

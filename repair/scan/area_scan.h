@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/scan_observer.h"
 
 namespace repair {
@@ -21,10 +21,11 @@ namespace repair {
 struct check_findings;
 
 // Opens FBASES.DAT (deny none) and counts its whole area records, and opens
-// EXTENDED.DAT (or the file `extended_name` in the data directory: a check
-// of the backups reads extended.old) for reading with `extended_sharing`:
+// EXTENDED.DAT (or the board's file `extended_file`: a check of the
+// backups reads extended.old) for reading with `extended_sharing`:
 // the repair denies others the file, the read-only check shares it.
-void open_areas_and_descriptions(run_state& run, int extended_sharing, const char* extended_name = "extended.dat");
+void open_areas_and_descriptions(run_state& run, int extended_sharing,
+                                 board_file extended_file = &board_paths::extended);
 
 // Takes removed_bytes, EXTENDED.DAT's length less `repaired_length`, and
 // closes EXTENDED.DAT and FBASES.DAT. True when the two lengths differ.

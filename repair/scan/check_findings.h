@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "repair/findings/findings_list.h"
 #include "repair/formats/text_buffer.h"
-#include "repair/io/findings_list.h"
 #include "repair/scan/check_sources.h"
 
 namespace repair {

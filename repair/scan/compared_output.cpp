@@ -1,6 +1,5 @@
 #include "repair/scan/compared_output.h"
 
-#include "repair/formats/area_paths.h"
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
 
@@ -8,9 +7,7 @@ namespace repair {
 
 compared_output::compared_output(const run_state& run, const check_sources& sources, scan_observer& observer)
     : sources_(sources), observer_(observer) {
-    path_buffer compared_path;
-    join_path(compared_path, {run.data_dir, sources.extended_compared});
-    compared_open(extended_, compared_path);
+    compared_open(extended_, run.board.*sources.extended_compared);
 }
 
 records_source compared_output::open_area(journal_entry& entry, scanned_dirs& scanned) {
@@ -19,14 +16,14 @@ records_source compared_output::open_area(journal_entry& entry, scanned_dirs& sc
     if (platform::file_stamp_of(entry.live.text, &live) != 0) fail_reading(entry.live.text);
     if (const std::int32_t first = scanned.earlier_naming(live); first != 0) return {.shared_with = first};
     if (live.size == 0) return {};
-    read_path_ = beside_dir(entry.live, sources_.dir_read);
+    read_path_ = entry.*sources_.dir_read;
     if (platform::file_access(read_path_.text, platform::access_exists) != 0) {
         observer_.difference(read_path_.text);
         return {};
     }
     read_ = open_or_fail(read_path_.text, "rb", platform::deny_none);
     const std::int32_t read_length = file_length(read_, read_path_.text);
-    compared_open(dir_, beside_dir(entry.live, sources_.dir_compared));
+    compared_open(dir_, entry.*sources_.dir_compared);
     if (read_length != dir_.length) {
         observer_.difference(dir_.path.text);
         return {};

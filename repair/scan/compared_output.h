@@ -8,7 +8,7 @@
 
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/check_sources.h"
 #include "repair/scan/compared_file.h"
 #include "repair/scan/scan_observer.h"

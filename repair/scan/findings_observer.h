@@ -1,12 +1,12 @@
 // The check's observer: each finding counted in the check's findings, and,
-// for a listing check, a line of the list (repair/io/findings_list.h).
+// for a listing check, a line of the list (repair/findings/findings_list.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 #include "repair/scan/check_findings.h"
 #include "repair/scan/scan_observer.h"
 

@@ -4,6 +4,7 @@
 
 #include "repair/io/checked_io.h"
 #include "repair/io/run_ending.h"
+#include "repair/state/journal_failure.h"
 #include "screen/screen.h"
 
 namespace repair {
@@ -16,9 +17,10 @@ constexpr std::int64_t writeback_step = std::int64_t{8} << 20;
 }  // namespace
 
 repair_output::repair_output(run_state& run) : run_(run) {
-    join_path(extended_new_path_, {run.data_dir, "extended.new"});
+    extended_new_path_ = run.board.extended_new;
     batch_open(extended_out_, run.extended_new, extended_new_path_.text);
-    begin_journal(run, extended_new_path_);
+    const journal_result begun = begin_journal(run.journal, run.board, run.extended_stamp, extended_new_path_);
+    end_run_if_journal_failed(run.journal, begun);
 }
 
 records_source repair_output::open_area(journal_entry& entry, scanned_dirs& scanned) {
@@ -57,7 +59,7 @@ void repair_output::close_area(journal_entry& entry) {
     // Once a file, as a second swap of it would delete the first one's
     // backup, the original: open_area let no .DIR that an earlier area named
     // get this far.
-    journal_append(run_.journal, entry);
+    end_run_if_journal_failed(run_.journal, journal_append(run_.journal, entry));
 }
 
 // Each record is made in the .NEW's batch, so that it is copied once.

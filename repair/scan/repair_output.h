@@ -9,7 +9,7 @@
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
 #include "repair/journal/journal_draft.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 #include "repair/scan/scan_observer.h"
 #include "repair/scan/scan_output.h"
 #include "repair/scan/write_batch.h"

@@ -70,7 +70,7 @@ void sync_new_files(run_state& run) {
     }
     // The journal's draft lies in the data directory, on the watched file system.
     if (platform::stream_start_writeback(journal.file) != 0) fail_writing(journal.path.text);
-    if (platform::sync_watched_file_system(&watch) != 0) fail_writing(run.data_dir);
+    if (platform::sync_watched_file_system(&watch) != 0) fail_writing(run.board.data_dir.text);
     platform::end_file_system_watch(&watch);
 }
 
@@ -103,13 +103,13 @@ void check_before_swap(journal_file& journal) {
 // back and on disk, the journal goes, and so do the new files; where one
 // could not be put back, or a directory not written to disk, it stays, and
 // the next run finishes the swap forward from it.
-void roll_back_swaps(journal_file& journal, std::int32_t failed, int made, const char* data_dir) {
+void roll_back_swaps(journal_file& journal, std::int32_t failed, int made, const board_paths& board) {
     swap_rollback rollback;
     const std::int32_t last = made > 0 ? failed : failed - 1;
     for_each_swap_entry_back_from(journal, last, read_committed_entry, [&](const journal_entry& entry, std::int32_t i) {
         rollback_pair(rollback, entry, i == failed ? made : repair_steps);
     });
-    if (rollback_clears_journal(rollback, journal, data_dir)) {
+    if (rollback_clears_journal(rollback, journal, board)) {
         discard_files_made();
         return;
     }
@@ -117,16 +117,16 @@ void roll_back_swaps(journal_file& journal, std::int32_t failed, int made, const
                          screen::message_show, 0);
 }
 
-void swap_all(journal_file& journal, const char* data_dir) {
+void swap_all(journal_file& journal, const board_paths& board) {
     bool renamed_any = false;
-    const auto read = [&renamed_any, data_dir](journal_file& from, std::int32_t index, journal_entry& entry) {
+    const auto read = [&renamed_any, &board](journal_file& from, std::int32_t index, journal_entry& entry) {
         if (try_read_committed_entry(from, index, entry)) return;
         if (renamed_any) fail_reading_committed(from);
         // Nothing renamed yet: the journal goes, and the old set stands.
         path_buffer words;
         journal_failure_words(from, words);
         journal_close(from);
-        if (!journal_remove(data_dir)) fail_reading_committed(from);
+        if (!journal_remove(board)) fail_reading_committed(from);
         discard_files_made();
         fail_reading_because(from.path.text, words.text);
     };
@@ -134,7 +134,7 @@ void swap_all(journal_file& journal, const char* data_dir) {
         renamed_any = true;
         const int made = repair_steps_forward(entry, 0);
         if (made == repair_steps) return;
-        roll_back_swaps(journal, i, made, data_dir);
+        roll_back_swaps(journal, i, made, board);
         fail_entry(entry, i);
     });
 }
@@ -157,9 +157,9 @@ void replace_files(run_state& run) {
     // that a swap passes through; one that a power cut brought back, too.
     delete_stale_files(run.journal, journal_kind::swap, &journal_entry::backup,
                        "Cannot delete the old backup \"%s\"");
-    commit_swap(run.journal, run.data_dir);
-    swap_all(run.journal, run.data_dir);
-    complete_swap(run.journal, run.data_dir, journal_kind::swap);
+    commit_swap(run.journal, run.board);
+    swap_all(run.journal, run.board);
+    complete_swap(run.journal, run.board, journal_kind::swap);
 }
 
 }  // namespace repair

@@ -2,7 +2,7 @@
 // backups of the old ones, under the swap journal.
 #pragma once
 
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 
 namespace repair {
 

@@ -11,11 +11,10 @@ void sync_swap_draft(journal_file& journal) {
     if (synced.outcome != journal_outcome::done) fail_writing(journal.path.text, synced.failure);
 }
 
-void commit_swap(journal_file& journal, const char* data_dir) {
-    const journal_result commit = journal_commit(journal, data_dir);
+void commit_swap(journal_file& journal, const board_paths& board) {
+    const journal_result commit = journal_commit(journal, board);
     if (commit.outcome == journal_outcome::done) return;
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
+    const path_buffer& final_path = board.journal;
     if (commit.outcome == journal_outcome::failed) fail_writing(final_path.text, commit.failure);
     path_buffer words;
     failure_words(commit.failure, words);

@@ -13,6 +13,6 @@ void sync_swap_draft(journal_file& journal);
 // Commits the synced draft (journal_commit). Where that fails the run ends
 // with 255, naming the journal: nothing is replaced, and where the journal
 // could not be deleted again, it stays for the next run to make the swap.
-void commit_swap(journal_file& journal, const char* data_dir);
+void commit_swap(journal_file& journal, const board_paths& board);
 
 }  // namespace repair

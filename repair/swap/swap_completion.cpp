@@ -7,7 +7,7 @@
 
 namespace repair {
 
-void complete_swap(journal_file& journal, const char* data_dir, journal_kind kind) {
+void complete_swap(journal_file& journal, const board_paths& board, journal_kind kind) {
     directory_syncs syncs;
     for_each_swap_entry(
         journal, read_committed_entry, [&syncs](const journal_entry& entry, std::int32_t) { note_directory_change(syncs, entry); },
@@ -17,7 +17,7 @@ void complete_swap(journal_file& journal, const char* data_dir, journal_kind kin
                              screen::message_show_and_end, exit_failed);
     }
     journal_close(journal);
-    if (!journal_remove(data_dir)) {
+    if (!journal_remove(board)) {
         screen::show_message("The files were replaced, but the swap journal could not be deleted for good.",
                              screen::message_show_and_end, exit_failed);
     }

@@ -11,6 +11,6 @@ namespace repair {
 // the journal. The swap itself is complete by now, so a failure here is
 // reported and ends the run with 255, but nothing is undone; where a
 // directory could not be synced the journal stays.
-void complete_swap(journal_file& journal, const char* data_dir, journal_kind kind);
+void complete_swap(journal_file& journal, const board_paths& board, journal_kind kind);
 
 }  // namespace repair

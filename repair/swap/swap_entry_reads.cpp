@@ -2,11 +2,12 @@
 
 #include "repair/formats/text_buffer.h"
 #include "repair/io/run_ending.h"
+#include "repair/state/journal_failure.h"
 
 namespace repair {
 
 void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {
-    if (!journal_read(journal, index, entry)) fail_reading_journal(journal);
+    if (!journal_read(journal, index, entry)) end_run_if_journal_failed(journal, journal_read_failure(journal));
 }
 
 bool try_read_committed_entry(journal_file& journal, std::int32_t index, journal_entry& entry) {

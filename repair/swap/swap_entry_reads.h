@@ -11,7 +11,8 @@
 
 namespace repair {
 
-// An entry of the draft; a failure ends the run as fail_reading_journal does.
+// An entry of the draft; a failure ends the run as any failed read does,
+// naming the journal.
 void read_draft_entry(journal_file& journal, std::int32_t index, journal_entry& entry);
 
 // Reads an entry of the committed journal, and once more through a fresh

@@ -27,13 +27,14 @@ bool has_stem_and_tail(const char* path, const char* stem, std::size_t stem_leng
 // them: EXTENDED.DAT's in the data directory, or a .DIR with the .OLD and
 // .NEW beside it. A journal that says anything else is not acted on, so a
 // damaged one can never rename some other file.
-bool names_one_pair(const journal_entry& entry, std::int32_t index, const char* data_dir) {
+bool names_one_pair(const journal_entry& entry, std::int32_t index, const board_paths& board) {
     const char* live = entry.live.text;
     const std::size_t name_offset = path_name_offset(live);
     if (std::strncmp(entry.live_on_disk.text, live, name_offset) != 0 ||
         strcasecmp(entry.live_on_disk.text + name_offset, live + name_offset) != 0)
         return false;
     if (index == 0) {
+        const char* data_dir = board.data_dir.text;
         const std::size_t length = std::strlen(data_dir);
         return has_stem_and_tail(live, data_dir, length, "extended.dat") &&
                has_stem_and_tail(entry.backup.text, data_dir, length, "extended.old") &&
@@ -62,10 +63,10 @@ void read_entry_or_refuse(journal_file& journal, std::int32_t index, journal_ent
 }
 
 // Every entry readable, naming one pair in a known state; nothing is touched.
-void check_journal(journal_file& journal, const char* data_dir) {
-    for_each_entry(journal, read_entry_or_refuse, [&journal, data_dir](const journal_entry& entry, std::int32_t i) {
+void check_journal(journal_file& journal, const board_paths& board) {
+    for_each_entry(journal, read_entry_or_refuse, [&journal, &board](const journal_entry& entry, std::int32_t i) {
         if (entry.kind == journal_kind::check_only) return;
-        if (!names_one_pair(entry, i, data_dir)) refuse_journal(journal, journal_damaged);
+        if (!names_one_pair(entry, i, board)) refuse_journal(journal, journal_damaged);
         if (swap_steps_made(entry) != swap_state_unknown) return;
         path_buffer reason;
         format_message(reason, "Cannot finish the swap of \"%s\": its files are not as a swap leaves them.",
@@ -110,28 +111,25 @@ void finish_pairs(journal_file& journal) {
 
 }  // namespace
 
-bool interrupted_swap_exists(const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
-    return exists(final_path);
+bool interrupted_swap_exists(const board_paths& board) {
+    return exists(board.journal);
 }
 
-void finish_interrupted_swap(const char* data_dir) {
-    path_buffer final_path, draft_path;
-    journal_paths(data_dir, final_path, draft_path);
+void finish_interrupted_swap(const board_paths& board) {
+    const path_buffer& final_path = board.journal;
     screen::show_message("Finishing the file swap of an interrupted run...", screen::message_show, 0);
     show_swap_rows();
     platform::hold_interrupts();
 
     journal_file journal;
     if (!journal_open(journal, final_path.text)) refuse_journal(journal, "The swap journal \"%s\" cannot be read.");
-    check_journal(journal, data_dir);
+    check_journal(journal, board);
     journal_entry first;
     read_entry_or_stop(journal, 0, first);
     const bool undo = first.kind == journal_kind::undo_swap;
     finish_pairs(journal);
     journal_close(journal);
-    if (!journal_remove(data_dir)) {
+    if (!journal_remove(board)) {
         screen::show_message("The swap was finished, but its journal could not be deleted.",
                              screen::message_show_and_end, exit_failed);
     }

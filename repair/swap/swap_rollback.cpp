@@ -15,11 +15,11 @@ void rollback_pair(swap_rollback& rollback, const journal_entry& entry, int made
     rollback.all_back = false;
 }
 
-bool rollback_clears_journal(swap_rollback& rollback, journal_file& journal, const char* data_dir) {
+bool rollback_clears_journal(swap_rollback& rollback, journal_file& journal, const board_paths& board) {
     const bool all_on_disk = sync_changed_directories_or_report(rollback.syncs);
     if (!rollback.all_back || !all_on_disk) return false;
     journal_close(journal);
-    if (journal_remove(data_dir)) return true;
+    if (journal_remove(board)) return true;
     screen::show_message("Could not delete the swap journal.", screen::message_show, 0);
     return false;
 }

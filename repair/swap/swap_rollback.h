@@ -26,6 +26,6 @@ void rollback_pair(swap_rollback& rollback, const journal_entry& entry, int made
 // every pair is back and on disk, closes and deletes the journal. True when
 // it is gone, and the board stands as before the swap; else what failed is
 // reported and the journal stays.
-bool rollback_clears_journal(swap_rollback& rollback, journal_file& journal, const char* data_dir);
+bool rollback_clears_journal(swap_rollback& rollback, journal_file& journal, const board_paths& board);
 
 }  // namespace repair

@@ -21,8 +21,7 @@ namespace {
 // As late as it can be known: every file is as the undo found it before it
 // read it, and each file that is swapped has one name.
 void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
-    path_buffer fbases;
-    join_path(fbases, {run.data_dir, "FBASES.DAT"});
+    const path_buffer& fbases = run.board.fbases;
     if (stamp_if_there(fbases) != fbases_stamp) fail_changed(fbases.text);
     for_each_entry(run.journal, read_draft_entry, [](const journal_entry& entry, std::int32_t) {
         if (stamp_if_there(entry.live_on_disk) != entry.stamp) fail_changed(entry.live.text);
@@ -50,7 +49,7 @@ void check_unchanged(run_state& run, const platform::file_stamp& fbases_stamp) {
             run.journal, failed - 1, read_committed_entry,
             [&rollback](const journal_entry& entry, std::int32_t) { rollback_pair(rollback, entry, undo_steps); },
             journal_kind::undo_swap);
-    if (rollback_clears_journal(rollback, run.journal, run.data_dir))
+    if (rollback_clears_journal(rollback, run.journal, run.board))
         end_before_replacing("The files stand as before the undo.");
     screen::show_message("The swap journal stays: the next run of VELTRASK finishes the undo.",
                          screen::message_show_and_end, exit_failed);
@@ -69,7 +68,7 @@ long swap_backups_in(run_state& run, const platform::file_stamp& fbases_stamp) {
     // The new file's name is the undo's way through: a .NEW or extended.new
     // that a killed repair left (no journal needs it) goes first.
     delete_stale_files(run.journal, journal_kind::undo_swap, &journal_entry::fresh, "Cannot delete \"%s\"");
-    commit_swap(run.journal, run.data_dir);
+    commit_swap(run.journal, run.board);
     long areas = 0;
     for_each_swap_entry(
         run.journal, read_committed_entry,
@@ -79,7 +78,7 @@ long swap_backups_in(run_state& run, const platform::file_stamp& fbases_stamp) {
             if (i > 0) ++areas;
         },
         journal_kind::undo_swap);
-    complete_swap(run.journal, run.data_dir, journal_kind::undo_swap);
+    complete_swap(run.journal, run.board, journal_kind::undo_swap);
     return areas;
 }
 

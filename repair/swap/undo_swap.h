@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/file_services.h"
-#include "repair/journal/run_state.h"
+#include "repair/state/run_state.h"
 
 namespace repair {
 

@@ -251,15 +251,15 @@ TEST_F(TreeDamage, JournalDamageGetsPastTheChecksumsAndPathsReachTheLimit) {
     fs::current_path(inside_);
     fs::create_directories("DATA");
     repair::journal_file writer;
-    repair::journal_begin(writer, "DATA/");
+    ASSERT_EQ(repair::journal_begin(writer, repair::board_paths_of("DATA/")).outcome, repair::journal_outcome::done);
     repair::journal_entry entry;
     const char* const paths[] = {"DATA/GAMES.DIR", "DATA/GAMES.DIR", "DATA/GAMES.OLD", "DATA/GAMES.NEW"};
     std::strcpy(entry.live.text, paths[0]);
     std::strcpy(entry.live_on_disk.text, paths[1]);
     std::strcpy(entry.backup.text, paths[2]);
     std::strcpy(entry.fresh.text, paths[3]);
-    repair::journal_append(writer, entry);
-    repair::journal_append(writer, entry);
+    ASSERT_EQ(repair::journal_append(writer, entry).outcome, repair::journal_outcome::done);
+    ASSERT_EQ(repair::journal_append(writer, entry).outcome, repair::journal_outcome::done);
     repair::journal_close(writer);
     const fs::path draft = "DATA/veltrask.jnd";
     tree_.files[bbs_.data_folder + "/veltrask.jnd"] = sample::read_bytes(draft);

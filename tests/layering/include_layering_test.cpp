@@ -5,7 +5,9 @@
 //
 //   repair/run                               the run's sequence
 //   repair/board, repair/scan, repair/swap   the stages the run calls
-//   repair/journal
+//   repair/state                             the run state they work on, the
+//                                            run's end where a journal step fails
+//   repair/journal, repair/findings          the swap journal; the check's list
 //   repair/io
 //   repair/formats                           includes nothing of repair/
 //   screen/dos, screen/os2                   the back ends, over screen.h
@@ -46,9 +48,10 @@ struct layer {
 };
 
 constexpr layer layering[] = {
-    {"repair/run", 9},
-    {"repair/board", 8},       {"repair/scan", 8},      {"repair/swap", 8},
-    {"repair/journal", 7},
+    {"repair/run", 10},
+    {"repair/board", 9},       {"repair/scan", 9},      {"repair/swap", 9},
+    {"repair/state", 8},
+    {"repair/journal", 7},     {"repair/findings", 7},
     {"repair/io", 6},
     {"repair/formats", 5},
     {"screen/dos", 4},         {"screen/os2", 4},

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 
 namespace repair {
 namespace {

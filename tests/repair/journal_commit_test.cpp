@@ -43,11 +43,11 @@ protected:
 
     // A synced draft of one entry, and a new file of the run's beside it.
     void write_draft() {
-        journal_begin(journal_, data_dir_.c_str());
+        ASSERT_EQ(journal_begin(journal_, board_paths_of(data_dir_.c_str())).outcome, journal_outcome::done);
         journal_entry entry;
         for (path_buffer* path : {&entry.live, &entry.live_on_disk, &entry.backup, &entry.fresh})
             std::strcpy(path->text, (folder_ / "AREA.DIR").c_str());
-        journal_append(journal_, entry);
+        ASSERT_EQ(journal_append(journal_, entry).outcome, journal_outcome::done);
         ASSERT_EQ(journal_sync(journal_).outcome, journal_outcome::done);
         std::ofstream(folder_ / "AREA.NEW") << "written";
         note_file_made((folder_ / "AREA.NEW").c_str());
@@ -82,7 +82,7 @@ TEST_F(JournalCommit, ReturnsWhatBecameOfTheJournalAndTheFailureThatStoppedIt) {
         if (c.failing_rename != 0) platform::posix::fail_once_after(call::rename, 0, c.failing_rename);
         if (c.failing_sync != 0) platform::posix::fail_once_after(call::fsync, 0, c.failing_sync);
         if (c.failing_unlink != 0) platform::posix::fail_once_after(call::unlink, 0, c.failing_unlink);
-        const journal_result commit = journal_commit(journal_, data_dir_.c_str());
+        const journal_result commit = journal_commit(journal_, board_paths_of(data_dir_.c_str()));
         platform::posix::reset_for_tests();
         EXPECT_EQ(commit.outcome, c.outcome);
         EXPECT_EQ(commit.failure.code, c.failure);

@@ -398,10 +398,13 @@ TEST_F(SwapRecovery, AJournalNamingAnotherFileIsRefused) {
         c.rename(entries[c.entry]);
         fs::remove(root_ / journal_file);
         repair::journal_file rewritten;
-        repair::journal_begin(rewritten, "DATA/");
-        for (const journal_entry& e : entries) repair::journal_append(rewritten, e);
+        ASSERT_EQ(repair::journal_begin(rewritten, repair::board_paths_of("DATA/")).outcome,
+                  repair::journal_outcome::done);
+        for (const journal_entry& e : entries)
+            ASSERT_EQ(repair::journal_append(rewritten, e).outcome, repair::journal_outcome::done);
         ASSERT_EQ(repair::journal_sync(rewritten).outcome, repair::journal_outcome::done);
-        ASSERT_EQ(repair::journal_commit(rewritten, "DATA/").outcome, repair::journal_outcome::done);
+        ASSERT_EQ(repair::journal_commit(rewritten, repair::board_paths_of("DATA/")).outcome,
+                  repair::journal_outcome::done);
         repair::journal_close(rewritten);
         fs::current_path(previous_directory_);
         expect_refused("is damaged.");

@@ -1,4 +1,4 @@
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/console/cp437_text.h"
-#include "repair/io/findings_list.h"
+#include "repair/findings/findings_list.h"
 
 namespace repair {
 namespace {

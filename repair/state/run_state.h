@@ -7,13 +7,16 @@
 #include <cstdint>
 
 #include "platform/file_services.h"
+#include "repair/formats/board_paths.h"
 #include "repair/formats/records.h"
 #include "repair/journal/swap_journal.h"
 
 namespace repair {
 
 struct run_state {
-    char data_dir[data_dir_width] = {};  // at most 40 characters, used as a plain prefix
+    // The data directory (at most 40 characters, from RENEGADE.DAT) and the
+    // board's files in it, set once RENEGADE.DAT is read.
+    board_paths board;
     std::uint8_t lines_per_desc = 9;
     // Set when RENEGADE.EXE's size is in no table and the force argument
     // let the run go on; then the .DIR files tell the record layout.
