@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +41,7 @@ using namespace bench;
 
 constexpr const char usage[] =
     "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH] [--layout 146|148]\n"
-    "                    [--windows EXE [--wine LOADER]]\n"
+    "                    [--windows EXE [--wine LOADER]] [--baseline PATH]\n"
     "  --runs N        rounds per shape, each running every command once (default 3)\n"
     "  --shapes LIST   comma-separated AREASxFILES shapes (default 500x2000,5000x200,50x2000)\n"
     "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n"
@@ -50,7 +49,9 @@ constexpr const char usage[] =
     "                  Renegade's builds from 1999 on, whose RENEGADE.EXE no table knows:\n"
     "                  veltrask runs with //F and reads every .DIR once before its scan\n"
     "  --windows EXE   also time this veltrask.exe under wine on a board of 150 x 800\n"
-    "  --wine LOADER   wine's loader for --windows (default: wine along PATH)\n";
+    "  --wine LOADER   wine's loader for --windows (default: wine along PATH)\n"
+    "  --baseline PATH also time this other veltrask (say, a build of the code before a\n"
+    "                  change) without a terminal in every round: an A/B in one run\n";
 
 struct bench_options {
     int runs = 3;
@@ -59,6 +60,7 @@ struct bench_options {
     sample::record_layout layout = sample::layout_146;
     std::string windows_exe;  // empty: no Windows row
     std::string wine;
+    std::string baseline;  // empty: no A/B
 
     // A board of 148-byte records is of a version only the force argument runs.
     std::vector<std::string> arguments() const {
@@ -104,6 +106,8 @@ bench_options parse_options(int argc, char** argv) {
             options.windows_exe = fs::absolute(value).string();
         } else if (flag == "--wine") {
             options.wine = fs::absolute(value).string();
+        } else if (flag == "--baseline") {
+            options.baseline = fs::absolute(value).string();
         } else {
             usage_error("unknown option " + flag);
         }
@@ -111,6 +115,8 @@ bench_options parse_options(int argc, char** argv) {
     // Absolute, since the program is started in the tree's root.
     options.program = fs::absolute(options.program).string();
     if (access(options.program.c_str(), X_OK) != 0) usage_error(options.program + " is not an executable file");
+    if (!options.baseline.empty() && access(options.baseline.c_str(), X_OK) != 0)
+        usage_error(options.baseline + " is not an executable file");
     if (!options.windows_exe.empty()) {
         if (options.wine.empty()) options.wine = find_on_path("wine");
         if (options.wine.empty()) usage_error("--windows: no wine along PATH; give --wine");
@@ -140,13 +146,14 @@ private:
     fs::path path_;
 };
 
-enum class command { floor, essential, no_terminal, terminal };
+enum class command { floor, essential, no_terminal, terminal, baseline };
 
-// The order of the four commands in a round; each round starts one later,
-// so that no command always follows the same one.
-std::array<command, 4> round_order(int round) {
-    std::array<command, 4> order = {command::floor, command::essential, command::no_terminal, command::terminal};
-    std::rotate(order.begin(), order.begin() + round % 4, order.end());
+// The order of the commands in a round; each round starts one later, so
+// that no command always follows the same one.
+std::vector<command> round_order(int round, bool with_baseline) {
+    std::vector<command> order = {command::floor, command::essential, command::no_terminal, command::terminal};
+    if (with_baseline) order.push_back(command::baseline);
+    std::rotate(order.begin(), order.begin() + round % static_cast<int>(order.size()), order.end());
     return order;
 }
 
@@ -167,6 +174,15 @@ void time_essential(const shape_trees& trees, const bench_options& options, int 
                                             options.essential_arguments(result.measured), terminal::none,
                                             tree_check::entries);
     if (checked.right) result.essential_seconds[static_cast<std::size_t>(round)] = checked.run.seconds;
+    else ++result.wrong_runs;
+}
+
+// The other veltrask of an A/B, checked as veltrask is; its memory is not
+// veltrask's and is not counted in the peaks.
+void time_baseline(const shape_trees& trees, const bench_options& options, int round, shape_result& result) {
+    const checked_run checked = run_on_copy(trees, round, "baseline", options.baseline, options.arguments(),
+                                            terminal::none, tree_check::contents);
+    if (checked.right) result.baseline_seconds[static_cast<std::size_t>(round)] = checked.run.seconds;
     else ++result.wrong_runs;
 }
 
@@ -195,18 +211,19 @@ shape_result measure_shape(const shape& bbs, const bench_options& options, const
     result.measured = bbs;
     result.tree_bytes = tree_bytes(trees.pristine);
     for (round_seconds* seconds : {&result.floor_seconds, &result.essential_seconds, &result.no_terminal_seconds,
-                                   &result.terminal_seconds})
+                                   &result.terminal_seconds, &result.baseline_seconds})
         seconds->resize(static_cast<std::size_t>(options.runs));
     std::printf("  %.1f MB tree and its expected repair written in %.1f s\n",
                 static_cast<double>(result.tree_bytes) / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - generating).count());
     for (int round = 0; round < options.runs; ++round) {
-        for (const command next : round_order(round)) {
+        for (const command next : round_order(round, !options.baseline.empty())) {
             stop_if_interrupted();
             if (next == command::floor) time_floor(trees, round, result);
             if (next == command::essential) time_essential(trees, options, round, result);
             if (next == command::no_terminal) time_veltrask(trees, options, round, terminal::none, result);
             if (next == command::terminal) time_veltrask(trees, options, round, terminal::pseudo, result);
+            if (next == command::baseline) time_baseline(trees, options, round, result);
             std::fflush(stdout);
         }
     }
@@ -229,6 +246,7 @@ int run_benchmark(const bench_options& options) {
         windows = measure_windows_row({options.windows_exe, options.wine, options.program}, options.runs, work.path());
 
     print_tables(results);
+    if (!options.baseline.empty()) print_baseline_ratios(results, options.baseline);
     if (windows) print_windows_row(*windows);
     const bool targets_met = print_targets(results, windows);
     int wrong = windows ? windows->wrong_runs : 0;

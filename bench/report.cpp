@@ -199,6 +199,15 @@ void print_tables(const std::vector<shape_result>& results) {
     }
 }
 
+void print_baseline_ratios(const std::vector<shape_result>& results, const std::string& baseline) {
+    std::printf("\nA/B against %s, no terminal: veltrask / baseline, median (lowest-highest)\n", baseline.c_str());
+    for (const shape_result& result : results) {
+        std::printf("%-10s | %-22s  baseline median %s s\n", result.measured.name.c_str(),
+                    median_and_range(round_ratios(result.no_terminal_seconds, result.baseline_seconds)).c_str(),
+                    format(median_of(result.baseline_seconds)).c_str());
+    }
+}
+
 void print_windows_row(const windows_result& result) {
     std::printf("\nWindows row, %s (%s records): median seconds (lowest-highest)\n", result.measured.name.c_str(),
                 with_thousands(result.measured.records()).c_str());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/shapes.h"
@@ -21,6 +22,7 @@ struct shape_result {
     round_seconds essential_seconds;  // the essential I/O of a repair
     round_seconds no_terminal_seconds;
     round_seconds terminal_seconds;
+    round_seconds baseline_seconds;  // the other veltrask of an A/B; empty without one
     long peak_rss_anon_kib = 0;  // over the counted veltrask runs, both modes
     long peak_hwm_kib = 0;
     int wrong_runs = 0;
@@ -44,6 +46,10 @@ std::optional<double> median(std::vector<double> values);
 // ratio of two commands' runs in one round, as the median and the range
 // over the rounds.
 void print_tables(const std::vector<shape_result>& results);
+
+// Per shape: veltrask without a terminal over the A/B's other veltrask, as
+// the median and range of the rounds.
+void print_baseline_ratios(const std::vector<shape_result>& results, const std::string& baseline);
 
 // The Windows row's medians and ranges.
 void print_windows_row(const windows_result& result);
