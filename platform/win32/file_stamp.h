@@ -7,7 +7,8 @@
 // length, the times, the attributes and the file index are asked of the
 // file alone, and the serial number once a volume: a file's volume is the
 // one its path lies on (GetVolumePathNameW), and the serial number of each
-// volume met, and of each path stamped, is kept for the rest of the run.
+// volume met, and of each folder whose files were stamped, is kept for the
+// rest of the run: the files of one folder ask for their volume once.
 #pragma once
 
 #include <windows.h>

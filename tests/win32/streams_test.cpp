@@ -128,5 +128,28 @@ TEST_F(win32_streams, stamps_tell_the_file_as_windows_does_and_ask_each_volume_o
     }
 }
 
+// The volume of a file is its folder's: stamping every file of a folder,
+// by stream or by path, looks up the folder's volume path once. A
+// directory may be the mount point of a volume of its own, which its files
+// lie on too: the folder stamped itself is on the volume already found.
+TEST_F(win32_streams, the_files_of_one_folder_look_up_their_volume_once) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    const char* const names[] = {"AREA1.DIR", "AREA1.NEW", "AREA2.DIR", "AREA3.DIR"};
+    for (const char* name : names) write_file(name, name);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        platform::stream* s = open(name, "rb", deny_read_write);
+        ASSERT_NE(s, nullptr);
+        platform::file_stamp by_stream, by_path;
+        EXPECT_EQ(platform::stream_stamp(s, &by_stream), 0);
+        platform::stream_close(s);
+        EXPECT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+    }
+    platform::file_stamp directory;
+    EXPECT_EQ(platform::file_stamp_of(path(".").c_str(), &directory), 0);
+    EXPECT_EQ(call_count(call::get_volume_path), 1);
+}
+
 }  // namespace
 }  // namespace win32_tests
