@@ -15,7 +15,17 @@ namespace {
 using platform::deny_none;
 using platform::deny_read_write;
 
-using win32_streams = win32_test;
+struct win32_streams : win32_test {
+    // The stamps of the file `name`: through a stream that denies others,
+    // then by its path once the stream is closed.
+    void stamp_both_ways(const char* name, platform::file_stamp& by_stream, platform::file_stamp& by_path) {
+        platform::stream* s = open(name, "r+b", deny_read_write);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(platform::stream_stamp(s, &by_stream), 0);
+        platform::stream_close(s);
+        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+    }
+};
 
 // What any other program meets while the run holds a file with deny read
 // and write: every open fails, also one for writing that itself shares
@@ -91,12 +101,8 @@ TEST_F(win32_streams, stamps_tell_the_file_as_windows_does_and_ask_each_volume_o
     for (const char* name : names) write_file(name, name);
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        platform::stream* s = open(name, "r+b", deny_read_write);
-        ASSERT_NE(s, nullptr);
         platform::file_stamp by_stream, by_path;
-        ASSERT_EQ(platform::stream_stamp(s, &by_stream), 0);
-        platform::stream_close(s);
-        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+        ASSERT_NO_FATAL_FAILURE(stamp_both_ways(name, by_stream, by_path));
         EXPECT_EQ(by_stream, by_path);
 
         const HANDLE file = CreateFileA(path(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -139,12 +145,8 @@ TEST_F(win32_streams, the_files_of_one_folder_look_up_their_volume_once) {
     for (const char* name : names) write_file(name, name);
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        platform::stream* s = open(name, "rb", deny_read_write);
-        ASSERT_NE(s, nullptr);
         platform::file_stamp by_stream, by_path;
-        EXPECT_EQ(platform::stream_stamp(s, &by_stream), 0);
-        platform::stream_close(s);
-        EXPECT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+        ASSERT_NO_FATAL_FAILURE(stamp_both_ways(name, by_stream, by_path));
     }
     platform::file_stamp directory;
     EXPECT_EQ(platform::file_stamp_of(path(".").c_str(), &directory), 0);
