@@ -26,16 +26,6 @@ bool query(HANDLE file, FILE_INFORMATION_CLASS kind, Information& information) {
     return syscalls().query_file_information(file, kind, &information, sizeof information) != FALSE;
 }
 
-bool full_path_of(const std::wstring& host, std::wstring& full) {
-    const DWORD needed = GetFullPathNameW(host.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return false;
-    full.assign(needed, L'\0');
-    const DWORD length = GetFullPathNameW(host.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return false;
-    full.resize(length);
-    return true;
-}
-
 bool volume_path_of(const std::wstring& full, std::wstring& volume) {
     std::vector<wchar_t> buffer(full.size() + 2);
     if (!syscalls().get_volume_path(full.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()))) return false;

@@ -22,6 +22,7 @@
 #include "platform/shared/buffered_stream.h"
 #include "platform/shared/failure_record.h"
 #include "platform/shared/open_streams.h"
+#include "platform/win32/directory_spellings.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/file_view.h"
 #include "platform/win32/host_path.h"
@@ -153,6 +154,7 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     const HANDLE file = syscalls().create_file(host.c_str(), access_for(parsed, share), share, nullptr, disposition,
                                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (parsed.create_and_cut && GetLastError() != ERROR_ALREADY_EXISTS) win32::note_entry_added(host);
     // The system's own refusal of a read-only file does not hold everywhere
     // (wine run as root lets the open through), so the attribute is tested
     // here too, before anything is cut.
@@ -302,12 +304,8 @@ bool rename_through_own_stream(const std::wstring& from, const std::wstring& to)
     }
     // The new name as a full NT path ("\??\C:\..."), the form a rename
     // by handle takes.
-    const DWORD needed = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return false;
-    std::wstring target(needed, L'\0');
-    const DWORD length = GetFullPathNameW(to.c_str(), needed, target.data(), nullptr);
-    if (length == 0 || length >= needed) return false;
-    target.resize(length);
+    std::wstring target;
+    if (!win32::full_path_of(to, target)) return false;
     target.insert(0, L"\\??\\");
     const std::size_t name_bytes = target.size() * sizeof(wchar_t);
     std::vector<unsigned char> bytes(sizeof(FILE_RENAME_INFO) + name_bytes);
