@@ -115,16 +115,29 @@ bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, s
     return identity_of_entry(file, host, false, device, inode);
 }
 
+bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information) {
+    return query(file, FileNetworkOpenInformation, information);
+}
+
+file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uint64_t device, std::uint64_t inode) {
+    file_stamp stamp;
+    stamp.device = device;
+    stamp.inode = inode;
+    stamp.size = information.EndOfFile.QuadPart;
+    // FILETIME counts 100-nanosecond steps since 1601; the stamp counts
+    // nanoseconds since 1970, as on POSIX.
+    constexpr std::int64_t steps_from_1601_to_1970 = 116'444'736'000'000'000;
+    stamp.modified_ns = (information.LastWriteTime.QuadPart - steps_from_1601_to_1970) * 100;
+    return stamp;
+}
+
 bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
     FILE_NETWORK_OPEN_INFORMATION open;
     if (!query(file, FileNetworkOpenInformation, open)) return false;
     const bool is_directory = (open.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!identity_of_entry(file, host, is_directory, stamp.device, stamp.inode)) return false;
-    stamp.size = open.EndOfFile.QuadPart;
-    // FILETIME counts 100-nanosecond steps since 1601; the stamp counts
-    // nanoseconds since 1970, as on POSIX.
-    constexpr std::int64_t steps_from_1601_to_1970 = 116'444'736'000'000'000;
-    stamp.modified_ns = (open.LastWriteTime.QuadPart - steps_from_1601_to_1970) * 100;
+    std::uint64_t device = 0, inode = 0;
+    if (!identity_of_entry(file, host, is_directory, device, inode)) return false;
+    stamp = stamp_from(open, device, inode);
     return true;
 }
 

@@ -153,5 +153,46 @@ TEST_F(win32_streams, the_files_of_one_folder_look_up_their_volume_once) {
     EXPECT_EQ(call_count(call::get_volume_path), 1);
 }
 
+// What the open asked of a file that it holds alone stands for the stamp,
+// the length and the attributes taken right after it, until the stream
+// moves a byte or has a view: then each is asked of the file again. A file
+// the open cut short is asked again at once.
+TEST_F(win32_streams, the_open_s_ask_serves_until_the_stream_moves_a_byte) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    write_file("AREA.DIR", "records");
+    write_file("OLD.NEW", "stale bytes");
+    platform::file_stamp by_path;
+    ASSERT_EQ(platform::file_stamp_of(path("AREA.DIR").c_str(), &by_path), 0);
+    platform::stream* live = open("AREA.DIR", "r+b", deny_read_write);
+    platform::stream* made = open("AREA.NEW", "wb", deny_read_write);
+    platform::stream* cut = open("OLD.NEW", "wb", deny_read_write);
+    ASSERT_TRUE(live != nullptr && made != nullptr && cut != nullptr);
+    const int queries = call_count(call::query_file_information);
+    const auto asked = [&] { return call_count(call::query_file_information) - queries; };
+
+    platform::file_stamp stamp;
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(stamp, by_path);
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    ASSERT_EQ(platform::stream_seek(live, 0, platform::seek_end), 0);
+    EXPECT_EQ(platform::stream_tell(live), 7);
+    char holder[64];
+    EXPECT_EQ(platform::stream_take_owner_and_mode(made, live, holder, sizeof holder), platform::owner_taken);
+    EXPECT_EQ(asked(), 1) << "only which file it is, once";
+    EXPECT_EQ(call_count(call::get_file_size), 0);
+
+    ASSERT_EQ(platform::stream_stamp(cut, &stamp), 0);
+    EXPECT_EQ(stamp.size, 0);
+    ASSERT_EQ(platform::stream_write("new", 1, 3, made), 3u);
+    ASSERT_EQ(platform::stream_stamp(made, &stamp), 0);
+    EXPECT_EQ(stamp.size, 3) << "asked again once written";
+    ASSERT_NE(platform::stream_view(live), nullptr);
+    const int before_view_stamp = asked();
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(asked(), before_view_stamp + 1) << "asked again once it has a view";
+    for (platform::stream* s : {live, made, cut}) EXPECT_EQ(platform::stream_close(s), 0);
+}
+
 }  // namespace
 }  // namespace win32_tests
