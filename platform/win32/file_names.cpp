@@ -6,6 +6,7 @@
 
 #include "platform/file_services.h"
 #include "platform/shared/failure_record.h"
+#include "platform/win32/directory_spellings.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/streams.h"
 #include "platform/win32/syscalls.h"
@@ -32,12 +33,18 @@ int rename_entry(const char* old_path, const char* new_path) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return -1;
     }
-    if (syscalls().move_file(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    if (syscalls().move_file(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        win32::note_entry_renamed(from, to);
+        return 0;
+    }
     // A file that a stream of this process holds (the swap journal, which
     // follows its file to its new name) is renamed through that stream.
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return -1;
-    if (win32::rename_through_own_stream(from, to)) return 0;
+    if (win32::rename_through_own_stream(from, to)) {
+        win32::note_entry_renamed(from, to);
+        return 0;
+    }
     SetLastError(error);
     return -1;
 }
@@ -60,7 +67,9 @@ int delete_file(const char* path) {
         shared::note_failure({failure_cause::is_directory});
         return -1;
     }
-    return syscalls().delete_file(host.c_str()) ? 0 : shared::path_failure(path);
+    if (!syscalls().delete_file(host.c_str())) return shared::path_failure(path);
+    win32::note_entry_removed(host);
+    return 0;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/file_services.h"
 #include "platform/shared/buffered_stream.h"
 #include "platform/win32/file_stamp.h"
+#include "platform/win32/streams.h"
 #include "platform/win32/syscalls.h"
 
 namespace platform {
@@ -24,14 +25,22 @@ int failed(stream* made) {
     return -1;
 }
 
+bool kept_or_asked_attributes(stream* s, DWORD& attributes) {
+    FILE_NETWORK_OPEN_INFORMATION opened;
+    if (!win32::opened_file_information(s, opened)) return win32::attributes_of(handle_of(s), attributes);
+    attributes = opened.FileAttributes;
+    return true;
+}
+
 }  // namespace
 
 int stream_take_owner_and_mode(stream* made, stream* live, char* holder, std::size_t holder_size) {
     if (made == nullptr || live == nullptr || holder == nullptr || holder_size == 0) return -1;
     holder[0] = '\0';
     DWORD wanted = 0, had = 0;
-    if (!win32::attributes_of(handle_of(live), wanted) || !win32::attributes_of(handle_of(made), had))
-        return failed(made);
+    if (!kept_or_asked_attributes(live, wanted) || !kept_or_asked_attributes(made, had)) return failed(made);
+    // What follows may change the new file's attributes.
+    win32::forget_opened_file_information(made);
     // FILE_ATTRIBUTE_NORMAL stands for "none of them" and goes with no other.
     const DWORD current = had & ~FILE_ATTRIBUTE_NORMAL;
     const DWORD attributes = (current & ~kept_attributes) | (wanted & kept_attributes);

@@ -1,5 +1,5 @@
 // Questions about files by path on Win32: file_access, what search_path_var
-// needs, file_stamp_of, sync_file, disk_name_of, the file-system watch and
+// needs, file_stamp_of, sync_file, disk_name_of (by directory_spellings.h), the file-system watch and
 // sync_directory_of.
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include "platform/file_services.h"
 #include "platform/shared/failure_record.h"
 #include "platform/shared/path_search.h"
+#include "platform/win32/directory_spellings.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/host_path.h"
 #include "platform/win32/syscalls.h"
@@ -153,12 +154,12 @@ int sync_file(const char* path) {
     return 0;
 }
 
-// The name as the directory lists it. The search is for the name with its
-// last character made a wildcard, and the entry kept is the one equal to
-// the name ignoring case: a search for the exact name need not look at the
-// directory at all (wine on a case-insensitive share, such as an SMB mount,
-// hands back the name as given), while a wildcard lists the entries as
-// they are spelled. A name the search does not find keeps the spelling given.
+// The name as the directory lists it: the entry equal to the name ignoring
+// case, by its long name or its 8.3 alias. A search for the exact name
+// need not look at the directory at all (wine on a case-insensitive share,
+// such as an SMB mount, hands back the name as given), while a listing
+// gives the entries as they are spelled; the listing is kept for the run
+// (directory_spellings.h). A name the listing lacks keeps the spelling given.
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::wstring host;
     if (name == nullptr || name_size == 0) return -1;
@@ -169,21 +170,8 @@ int disk_name_of(const char* path, char* name, std::size_t name_size) {
         shared::note_failure({failure_cause::not_found});
         return -1;
     }
-    std::wstring pattern = host;
-    pattern.back() = L'?';
-    WIN32_FIND_DATAW found;
-    const HANDLE search = syscalls().find_first_file(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            // The short name too: a path may name a long file by its 8.3 alias.
-            if (CompareStringOrdinal(found.cFileName, -1, last.c_str(), -1, TRUE) == CSTR_EQUAL ||
-                CompareStringOrdinal(found.cAlternateFileName, -1, last.c_str(), -1, TRUE) == CSTR_EQUAL) {
-                last = found.cFileName;
-                break;
-            }
-        } while (syscalls().find_next_file(search, &found));
-        syscalls().find_close(search);
-    }
+    std::wstring spelling;
+    if (win32::listed_spelling(win32::host_directory_of(host), last, spelling)) last = spelling;
     std::string narrow;
     if (!win32::narrow_of(last, narrow) || narrow.size() >= name_size) {
         shared::note_failure({failure_cause::name_too_long});

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/host_path.h"
 #include "platform/win32/syscalls.h"
 
 namespace platform::win32 {
@@ -14,24 +15,15 @@ namespace platform::win32 {
 namespace {
 
 // The volumes met in this run, by the path of each one's root, and their
-// serial numbers; and the serial number found for each path asked about,
-// so that a path stamped again needs no volume path either.
+// serial numbers; and the serial number found for each folder whose files
+// were asked about, and for each directory asked about itself, so that
+// another file of a folder met before needs no volume path either.
 std::vector<std::pair<std::wstring, DWORD>> serials_by_volume;
-std::unordered_map<std::wstring, DWORD> serials_by_path;
+std::unordered_map<std::wstring, DWORD> serials_by_place;
 
 template <typename Information>
 bool query(HANDLE file, FILE_INFORMATION_CLASS kind, Information& information) {
     return syscalls().query_file_information(file, kind, &information, sizeof information) != FALSE;
-}
-
-bool full_path_of(const std::wstring& host, std::wstring& full) {
-    const DWORD needed = GetFullPathNameW(host.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return false;
-    full.assign(needed, L'\0');
-    const DWORD length = GetFullPathNameW(host.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return false;
-    full.resize(length);
-    return true;
 }
 
 bool volume_path_of(const std::wstring& full, std::wstring& volume) {
@@ -52,16 +44,25 @@ bool serial_asked_of(HANDLE file, DWORD& serial) {
     return true;
 }
 
-// By the full path: a relative one names another file once the current
+// The place whose volume a path's entry lies on: a file lies on its
+// folder's; a directory may be a volume's mount point, and then lies on
+// the volume mounted there, as do its files, so it stands for itself. By
+// the full path: a relative one names another place once the current
 // directory has changed.
-bool volume_serial_of(HANDLE file, const std::wstring& host, DWORD& serial) {
-    std::wstring full, volume;
-    if (!full_path_of(host, full)) return false;
-    if (const auto known = serials_by_path.find(full); known != serials_by_path.end()) {
+bool place_of(const std::wstring& host, bool is_directory, std::wstring& place) {
+    if (!full_path_of(host, place)) return false;
+    if (!is_directory) place = host_directory_of(place);
+    return true;
+}
+
+bool volume_serial_of(HANDLE file, const std::wstring& host, bool is_directory, DWORD& serial) {
+    std::wstring place, volume;
+    if (!place_of(host, is_directory, place)) return false;
+    if (const auto known = serials_by_place.find(place); known != serials_by_place.end()) {
         serial = known->second;
         return true;
     }
-    if (!volume_path_of(full, volume)) return false;
+    if (!volume_path_of(place, volume)) return false;
     bool found = false;
     for (const auto& [root, known] : serials_by_volume) {
         if (CompareStringOrdinal(root.c_str(), -1, volume.c_str(), -1, TRUE) != CSTR_EQUAL) continue;
@@ -73,7 +74,7 @@ bool volume_serial_of(HANDLE file, const std::wstring& host, DWORD& serial) {
         if (!serial_asked_of(file, serial)) return false;
         serials_by_volume.emplace_back(std::move(volume), serial);
     }
-    serials_by_path.emplace(std::move(full), serial);
+    serials_by_place.emplace(std::move(place), serial);
     return true;
 }
 
@@ -93,30 +94,56 @@ bool names_of(HANDLE file, DWORD& names) {
     return true;
 }
 
-bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, std::uint64_t& inode) {
+namespace {
+
+bool identity_of_entry(HANDLE file, const std::wstring& host, bool is_directory, std::uint64_t& device,
+                       std::uint64_t& inode) {
     FILE_INTERNAL_INFORMATION internal;
     DWORD serial = 0;
-    if (!query(file, FileInternalInformation, internal) || !volume_serial_of(file, host, serial)) return false;
+    if (!query(file, FileInternalInformation, internal) || !volume_serial_of(file, host, is_directory, serial))
+        return false;
     device = serial;
     inode = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
     return true;
 }
 
-bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
-    FILE_NETWORK_OPEN_INFORMATION open;
-    if (!query(file, FileNetworkOpenInformation, open) || !identity_of(file, host, stamp.device, stamp.inode))
-        return false;
-    stamp.size = open.EndOfFile.QuadPart;
+}  // namespace
+
+// Only a handle opened with backup semantics can be of a directory, and
+// those are stamps', which know what they hold.
+bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, std::uint64_t& inode) {
+    return identity_of_entry(file, host, false, device, inode);
+}
+
+bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information) {
+    return query(file, FileNetworkOpenInformation, information);
+}
+
+file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uint64_t device, std::uint64_t inode) {
+    file_stamp stamp;
+    stamp.device = device;
+    stamp.inode = inode;
+    stamp.size = information.EndOfFile.QuadPart;
     // FILETIME counts 100-nanosecond steps since 1601; the stamp counts
     // nanoseconds since 1970, as on POSIX.
     constexpr std::int64_t steps_from_1601_to_1970 = 116'444'736'000'000'000;
-    stamp.modified_ns = (open.LastWriteTime.QuadPart - steps_from_1601_to_1970) * 100;
+    stamp.modified_ns = (information.LastWriteTime.QuadPart - steps_from_1601_to_1970) * 100;
+    return stamp;
+}
+
+bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
+    FILE_NETWORK_OPEN_INFORMATION open;
+    if (!query(file, FileNetworkOpenInformation, open)) return false;
+    const bool is_directory = (open.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::uint64_t device = 0, inode = 0;
+    if (!identity_of_entry(file, host, is_directory, device, inode)) return false;
+    stamp = stamp_from(open, device, inode);
     return true;
 }
 
 void forget_volume_serials() {
     serials_by_volume.clear();
-    serials_by_path.clear();
+    serials_by_place.clear();
 }
 
 }  // namespace platform::win32

@@ -7,10 +7,12 @@
 // length, the times, the attributes and the file index are asked of the
 // file alone, and the serial number once a volume: a file's volume is the
 // one its path lies on (GetVolumePathNameW), and the serial number of each
-// volume met, and of each path stamped, is kept for the rest of the run.
+// volume met, and of each folder whose files were stamped, is kept for the
+// rest of the run: the files of one folder ask for their volume once.
 #pragma once
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <string>
@@ -26,6 +28,10 @@ inline std::uint64_t join_words(DWORD high, DWORD low) {
 // The file's attributes. False, with the last error set, on failure.
 bool attributes_of(HANDLE file, DWORD& attributes);
 
+// The file's attributes, length and times in one ask. False, with the last
+// error set, on failure.
+bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information);
+
 // How many names the file has on its volume. False on failure.
 bool names_of(HANDLE file, DWORD& names);
 
@@ -35,6 +41,10 @@ bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, s
 
 // The stamp of the file opened by the path `host`. False on failure.
 bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp);
+
+// The stamp of a file whose length and times are `information` and whose
+// identity is `device` and `inode`.
+file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uint64_t device, std::uint64_t inode);
 
 // Forgets the serial numbers met so far (between tests).
 void forget_volume_serials();

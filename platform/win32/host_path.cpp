@@ -55,6 +55,16 @@ bool host_path_of(const char* path, std::wstring& host) {
     return true;
 }
 
+bool full_path_of(const std::wstring& host, std::wstring& full) {
+    const DWORD needed = GetFullPathNameW(host.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return false;
+    full.assign(needed, L'\0');
+    const DWORD length = GetFullPathNameW(host.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return false;
+    full.resize(length);
+    return true;
+}
+
 std::wstring host_directory_of(const std::wstring& host) {
     std::wstring directory = host;
     while (directory.size() > 1 && directory.back() == L'\\' && !(directory.size() == 3 && directory[1] == L':'))

@@ -30,6 +30,11 @@ bool host_path_of(const char* path, std::wstring& host);
 std::wstring wide_of(std::string_view text);
 bool narrow_of(std::wstring_view text, std::string& out);
 
+// The full path of a Windows path (GetFullPathNameW): a relative one
+// names another place once the current directory has changed. False on
+// failure.
+bool full_path_of(const std::wstring& host, std::wstring& full);
+
 // The directory part of a Windows path, without its last separator unless
 // that is a root's: "C:\a" for "C:\a\b", "C:\" for "C:\b", "." for "b".
 std::wstring host_directory_of(const std::wstring& host);

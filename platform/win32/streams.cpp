@@ -22,6 +22,7 @@
 #include "platform/shared/buffered_stream.h"
 #include "platform/shared/failure_record.h"
 #include "platform/shared/open_streams.h"
+#include "platform/win32/directory_spellings.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/file_view.h"
 #include "platform/win32/host_path.h"
@@ -36,6 +37,12 @@ struct stream {
     bool view_tried = false;
     bool exclusive = false;  // opened with no sharing, and with the right to delete
     std::wstring host;       // the path it was opened by, which tells its volume
+    // The file at the open, kept while file.opened_length >= 0 (see
+    // streams.h); and which file the handle holds, once asked, which no
+    // change of the file alters.
+    FILE_NETWORK_OPEN_INFORMATION opened{};
+    bool identity_known = false;
+    std::uint64_t device = 0, inode = 0;
 };
 
 namespace shared {
@@ -153,23 +160,21 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     const HANDLE file = syscalls().create_file(host.c_str(), access_for(parsed, share), share, nullptr, disposition,
                                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (parsed.create_and_cut && GetLastError() != ERROR_ALREADY_EXISTS) win32::note_entry_added(host);
     // The system's own refusal of a read-only file does not hold everywhere
     // (wine run as root lets the open through), so the attribute is tested
     // here too, before anything is cut.
-    if (parsed.writable) {
-        DWORD attributes = 0;
-        if (!win32::attributes_of(file, attributes)) return abandon_open(file);
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return abandon_open(file);
-        }
+    // One ask tells the attribute and the length a cut needs.
+    FILE_NETWORK_OPEN_INFORMATION opened{};
+    const bool asked = parsed.writable || parsed.create_and_cut;
+    if (asked && !win32::open_information_of(file, opened)) return abandon_open(file);
+    if (parsed.writable && (opened.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return abandon_open(file);
     }
-    if (parsed.create_and_cut) {
-        LARGE_INTEGER size;
-        if (!syscalls().get_file_size(file, &size)) return abandon_open(file);
-        // A file that is empty already (one just created) needs no cut.
-        if (size.QuadPart != 0 && !syscalls().set_end_of_file(file)) return abandon_open(file);
-    }
+    // A file that is empty already (one just created) needs no cut.
+    const bool cut = parsed.create_and_cut && opened.EndOfFile.QuadPart != 0;
+    if (cut && !syscalls().set_end_of_file(file)) return abandon_open(file);
 
     stream* s = new (std::nothrow) stream;
     if (s == nullptr) {
@@ -181,6 +186,11 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     s->file.writable = parsed.writable;
     s->exclusive = share == 0;
     s->host = std::move(host);
+    // Kept where no other program may change the file.
+    if (asked && !cut && s->exclusive) {
+        s->opened = opened;
+        s->file.opened_length = opened.EndOfFile.QuadPart;
+    }
     shared::register_stream(s);
     return s;
 }
@@ -253,6 +263,9 @@ const file_view* stream_view(stream* s) {
     if (s == nullptr || !s->file.readable) return nullptr;
     if (!s->view_tried) {
         s->view_tried = true;
+        // Bytes read through the view pass no transfer of the stream: from
+        // here on the file is asked of whenever its stamp or length is.
+        win32::forget_opened_file_information(s);
         LARGE_INTEGER size;
         if (!shared::write_out(s->file) || !syscalls().get_file_size(handle_of(*s), &size) || size.QuadPart <= 0 ||
             static_cast<std::uint64_t>(size.QuadPart) > std::numeric_limits<std::size_t>::max())
@@ -270,12 +283,32 @@ const file_view* stream_view(stream* s) {
     return s->view.bytes != nullptr ? &s->view : nullptr;
 }
 
+namespace win32 {
+
+bool opened_file_information(stream* s, FILE_NETWORK_OPEN_INFORMATION& information) {
+    if (s == nullptr || s->file.opened_length < 0) return false;
+    information = s->opened;
+    return true;
+}
+
+void forget_opened_file_information(stream* s) {
+    if (s != nullptr) s->file.opened_length = -1;
+}
+
+}  // namespace win32
+
 int stream_stamp(stream* s, file_stamp* stamp) {
     if (s == nullptr || stamp == nullptr || !shared::write_out(s->file)) return -1;
-    if (!win32::stamp_of(handle_of(*s), s->host, *stamp)) {
+    FILE_NETWORK_OPEN_INFORMATION information;
+    const bool known = win32::opened_file_information(s, information) ||
+                       win32::open_information_of(handle_of(*s), information);
+    if (known && !s->identity_known)
+        s->identity_known = win32::identity_of(handle_of(*s), s->host, s->device, s->inode);
+    if (!known || !s->identity_known) {
         shared::note_system_failure();
         return -1;
     }
+    *stamp = win32::stamp_from(information, s->device, s->inode);
     return 0;
 }
 
@@ -302,12 +335,8 @@ bool rename_through_own_stream(const std::wstring& from, const std::wstring& to)
     }
     // The new name as a full NT path ("\??\C:\..."), the form a rename
     // by handle takes.
-    const DWORD needed = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return false;
-    std::wstring target(needed, L'\0');
-    const DWORD length = GetFullPathNameW(to.c_str(), needed, target.data(), nullptr);
-    if (length == 0 || length >= needed) return false;
-    target.resize(length);
+    std::wstring target;
+    if (!win32::full_path_of(to, target)) return false;
     target.insert(0, L"\\??\\");
     const std::size_t name_bytes = target.size() * sizeof(wchar_t);
     std::vector<unsigned char> bytes(sizeof(FILE_RENAME_INFO) + name_bytes);

@@ -1,7 +1,12 @@
 // What the other parts of the Win32 layer need from its streams.
 #pragma once
 
+#include <windows.h>
+#include <winternl.h>
+
 #include <string>
+
+#include "platform/file_services.h"
 
 namespace platform::win32 {
 
@@ -12,5 +17,16 @@ namespace platform::win32 {
 // process holds it so, to `to` (never replacing a file there). False, with
 // the last error set, when no such stream holds it or the rename failed.
 bool rename_through_own_stream(const std::wstring& from, const std::wstring& to);
+
+// What one ask told of a stream's file as the stream was opened, kept for a
+// stream that shares nothing, while it has moved no byte (by a transfer or
+// through its view) and changed nothing of the file: the stamp, the length
+// and the attributes that a run takes right after an open then cost no
+// call of their own. No other program can change the file meanwhile.
+// False when none is kept.
+bool opened_file_information(stream* s, FILE_NETWORK_OPEN_INFORMATION& information);
+
+// Forgets the kept information: the caller is about to change the file.
+void forget_opened_file_information(stream* s);
 
 }  // namespace platform::win32

@@ -1,5 +1,6 @@
 #include "platform/win32/test_reset.h"
 
+#include "platform/win32/directory_spellings.h"
 #include "platform/win32/file_stamp.h"
 #include "platform/win32/interrupts.h"
 #include "platform/win32/syscalls.h"
@@ -10,6 +11,7 @@ void reset_for_tests() {
     reset_syscalls();
     forget_console_handler();
     forget_volume_serials();
+    forget_directory_spellings();
 }
 
 }  // namespace platform::win32

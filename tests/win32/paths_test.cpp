@@ -51,5 +51,45 @@ TEST_F(win32_paths, the_spelling_on_disk_is_found_where_an_exact_search_echoes_t
     EXPECT_EQ(missing, "extended.new");
 }
 
+// One listing of a folder answers every spelling asked of it while the
+// folder is unchanged: the run's own creates, renames and deletes are
+// entered as they happen, so they cost no listing; a change the layer did
+// not make (here a rename in another letter case, with the folder's time
+// moved past any tick of the clock) is found by a fresh listing.
+TEST_F(win32_paths, a_folder_listed_once_answers_every_spelling_until_another_program_changes_it) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    make_directory("DATA");
+    for (const char* name : {"GENERAL.DIR", "Games.Dir", "UTILS.DIR"}) write_file(std::string("DATA\\") + name, name);
+    const std::string data = root() + "\\DATA\\";
+    EXPECT_EQ(disk_name(data + "general.dir"), "GENERAL.DIR");
+    EXPECT_EQ(disk_name(data + "GAMES.DIR"), "Games.Dir");
+    EXPECT_EQ(disk_name(data + "utils.dir"), "UTILS.DIR");
+    EXPECT_EQ(call_count(call::find_first_file), 1);
+
+    platform::stream* made = platform::open_shared((data + "Games.New").c_str(), "wb", platform::deny_read_write);
+    ASSERT_NE(made, nullptr);
+    platform::stream_close(made);
+    ASSERT_EQ(platform::rename_file((data + "GENERAL.DIR").c_str(), (data + "General.Old").c_str()), 0);
+    ASSERT_EQ(platform::delete_file((data + "UTILS.DIR").c_str()), 0);
+    EXPECT_EQ(disk_name(data + "GAMES.NEW"), "Games.New");
+    EXPECT_EQ(disk_name(data + "GENERAL.OLD"), "General.Old");
+    EXPECT_EQ(disk_name(data + "general.dir"), "general.dir");
+    EXPECT_EQ(disk_name(data + "utils.dir"), "utils.dir");
+    // Names the folder lacks are looked for in one fresh listing each.
+    EXPECT_EQ(call_count(call::find_first_file), 3);
+
+    const std::wstring folder(data.begin(), data.end());
+    ASSERT_TRUE(DeleteFileW((folder + L"Games.Dir").c_str()));
+    write_file("DATA\\GAMES.DIR", "games");
+    const HANDLE directory = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(directory, INVALID_HANDLE_VALUE);
+    const FILETIME long_ago = {0x12345678, 0x01d00000};
+    EXPECT_TRUE(SetFileTime(directory, nullptr, nullptr, &long_ago));
+    CloseHandle(directory);
+    EXPECT_EQ(disk_name(data + "games.dir"), "GAMES.DIR");
+}
+
 }  // namespace
 }  // namespace win32_tests

@@ -15,7 +15,17 @@ namespace {
 using platform::deny_none;
 using platform::deny_read_write;
 
-using win32_streams = win32_test;
+struct win32_streams : win32_test {
+    // The stamps of the file `name`: through a stream that denies others,
+    // then by its path once the stream is closed.
+    void stamp_both_ways(const char* name, platform::file_stamp& by_stream, platform::file_stamp& by_path) {
+        platform::stream* s = open(name, "r+b", deny_read_write);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(platform::stream_stamp(s, &by_stream), 0);
+        platform::stream_close(s);
+        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+    }
+};
 
 // What any other program meets while the run holds a file with deny read
 // and write: every open fails, also one for writing that itself shares
@@ -91,12 +101,8 @@ TEST_F(win32_streams, stamps_tell_the_file_as_windows_does_and_ask_each_volume_o
     for (const char* name : names) write_file(name, name);
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        platform::stream* s = open(name, "r+b", deny_read_write);
-        ASSERT_NE(s, nullptr);
         platform::file_stamp by_stream, by_path;
-        ASSERT_EQ(platform::stream_stamp(s, &by_stream), 0);
-        platform::stream_close(s);
-        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &by_path), 0);
+        ASSERT_NO_FATAL_FAILURE(stamp_both_ways(name, by_stream, by_path));
         EXPECT_EQ(by_stream, by_path);
 
         const HANDLE file = CreateFileA(path(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
@@ -126,6 +132,66 @@ TEST_F(win32_streams, stamps_tell_the_file_as_windows_does_and_ask_each_volume_o
             EXPECT_EQ(result, -1);
         }
     }
+}
+
+// The volume of a file is its folder's: stamping every file of a folder,
+// by stream or by path, looks up the folder's volume path once. A
+// directory may be the mount point of a volume of its own, which its files
+// lie on too: the folder stamped itself is on the volume already found.
+TEST_F(win32_streams, the_files_of_one_folder_look_up_their_volume_once) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    const char* const names[] = {"AREA1.DIR", "AREA1.NEW", "AREA2.DIR", "AREA3.DIR"};
+    for (const char* name : names) write_file(name, name);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        platform::file_stamp by_stream, by_path;
+        ASSERT_NO_FATAL_FAILURE(stamp_both_ways(name, by_stream, by_path));
+    }
+    platform::file_stamp directory;
+    EXPECT_EQ(platform::file_stamp_of(path(".").c_str(), &directory), 0);
+    EXPECT_EQ(call_count(call::get_volume_path), 1);
+}
+
+// What the open asked of a file that it holds alone stands for the stamp,
+// the length and the attributes taken right after it, until the stream
+// moves a byte or has a view: then each is asked of the file again. A file
+// the open cut short is asked again at once.
+TEST_F(win32_streams, the_open_s_ask_serves_until_the_stream_moves_a_byte) {
+    using platform::win32::call;
+    using platform::win32::call_count;
+    write_file("AREA.DIR", "records");
+    write_file("OLD.NEW", "stale bytes");
+    platform::file_stamp by_path;
+    ASSERT_EQ(platform::file_stamp_of(path("AREA.DIR").c_str(), &by_path), 0);
+    platform::stream* live = open("AREA.DIR", "r+b", deny_read_write);
+    platform::stream* made = open("AREA.NEW", "wb", deny_read_write);
+    platform::stream* cut = open("OLD.NEW", "wb", deny_read_write);
+    ASSERT_TRUE(live != nullptr && made != nullptr && cut != nullptr);
+    const int queries = call_count(call::query_file_information);
+    const auto asked = [&] { return call_count(call::query_file_information) - queries; };
+
+    platform::file_stamp stamp;
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(stamp, by_path);
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    ASSERT_EQ(platform::stream_seek(live, 0, platform::seek_end), 0);
+    EXPECT_EQ(platform::stream_tell(live), 7);
+    char holder[64];
+    EXPECT_EQ(platform::stream_take_owner_and_mode(made, live, holder, sizeof holder), platform::owner_taken);
+    EXPECT_EQ(asked(), 1) << "only which file it is, once";
+    EXPECT_EQ(call_count(call::get_file_size), 0);
+
+    ASSERT_EQ(platform::stream_stamp(cut, &stamp), 0);
+    EXPECT_EQ(stamp.size, 0);
+    ASSERT_EQ(platform::stream_write("new", 1, 3, made), 3u);
+    ASSERT_EQ(platform::stream_stamp(made, &stamp), 0);
+    EXPECT_EQ(stamp.size, 3) << "asked again once written";
+    ASSERT_NE(platform::stream_view(live), nullptr);
+    const int before_view_stamp = asked();
+    ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
+    EXPECT_EQ(asked(), before_view_stamp + 1) << "asked again once it has a view";
+    for (platform::stream* s : {live, made, cut}) EXPECT_EQ(platform::stream_close(s), 0);
 }
 
 }  // namespace
