@@ -89,6 +89,18 @@ void copy_description(scan_context& scan, std::uint8_t* record, const scanned_re
     ++run.next_block;
 }
 
+// How many records ahead of the one being copied the scan asks for its
+// block. The blocks lie in EXTENDED.DAT in no order, so each copy would
+// otherwise wait for memory; a few records' work hides that wait.
+constexpr std::size_t prefetch_distance = 8;
+
+void prefetch_description(const scan_context& scan, const std::uint8_t* record) {
+    const std::int32_t index = read_le32(record + scan.run.file_layout.desc_index_offset);
+    if (index < 0) return;
+    const std::size_t size = block_size(scan.run.lines_per_desc);
+    extended_prefetch(scan.extended, std::int64_t{index} * static_cast<std::int64_t>(size), size);
+}
+
 // Copies every whole record of the source to the output, renumbered, and a
 // trailing part-record unchanged so that no byte of the file is lost. Where
 // the version says 146 bytes, the bytes read are judged for 148-byte
@@ -102,17 +114,23 @@ void copy_records(scan_context& scan, const records_source& source) {
     const auto whole_records = static_cast<std::size_t>(source.length) / record_size;
     file_record own;
     std::int32_t record_number = 0;
-    read_records(source.file, source.path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
-                 [&](const std::uint8_t* as_read) {
-                     if (judged) judge_long_dates(layout, as_read, record_size);
-                     std::uint8_t* record = scan.output.record_room(own.bytes, record_size);
-                     std::memcpy(record, as_read, record_size);
-                     show_record_progress(record);
-                     copy_description(scan, record, {++record_number, run.files_processed, record});
-                     scan.output.record_made(record, as_read, record_size);
-                     ++run.files_processed;
-                     return true;
-                 });
+    read_record_batches(
+        source.file, source.path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
+        [&](const std::uint8_t* records, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + prefetch_distance < count)
+                    prefetch_description(scan, records + (i + prefetch_distance) * record_size);
+                const std::uint8_t* as_read = records + i * record_size;
+                if (judged) judge_long_dates(layout, as_read, record_size);
+                std::uint8_t* record = scan.output.record_room(own.bytes, record_size);
+                std::memcpy(record, as_read, record_size);
+                show_record_progress(record);
+                copy_description(scan, record, {++record_number, run.files_processed, record});
+                scan.output.record_made(record, as_read, record_size);
+                ++run.files_processed;
+            }
+            return true;
+        });
     const std::size_t rest = static_cast<std::size_t>(source.length) - whole_records * record_size;
     if (rest > 0) {
         scan.observer.part_record(source.path, rest);
