@@ -139,6 +139,11 @@ const file_view* stream_view(stream* s);
 // cut the file short after it was mapped. Such a failure is reported, never
 // a crash.
 int view_copy(const file_view* view, std::int64_t offset, void* buffer, std::size_t size);
+// Asks the processor to start loading `size` bytes from `offset` of the
+// file into its caches, so that a view_copy of them soon after waits less.
+// Only a hint: nothing is read, so a part outside the view or a page that
+// cannot be read is passed over, never a failure.
+void view_prefetch(const file_view* view, std::int64_t offset, std::size_t size);
 
 // Size and last modification of a file, to tell whether it changed.
 struct file_stamp {

@@ -17,10 +17,12 @@ constexpr const char blank_line[] =
 static_assert(sizeof blank_line - 1 == 79);
 
 std::uint8_t next_message_row = first_message_row;
+void (*before_message)() = nullptr;
 
 }  // namespace
 
 void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, const char* reason) {
+    if (before_message != nullptr) before_message();
     const bool shows = mode == message_show || mode == message_show_and_end || mode == message_open_error;
     const bool with_reason = shows && reason != nullptr && reason[0] != '\0';
     const std::uint8_t rows = with_reason ? 2 : 1;
@@ -50,6 +52,8 @@ void quit_at_row(std::uint8_t exit_code, std::uint8_t row) {
     set_text_colour(light_grey);
     platform::end_program(exit_code);
 }
+
+void set_before_message(void (*draw)()) { before_message = draw; }
 
 std::uint8_t message_row() { return next_message_row; }
 void reset_message_row() { next_message_row = first_message_row; }

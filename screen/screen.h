@@ -60,6 +60,12 @@ void show_message(const char* text, std::uint8_t mode, std::uint8_t exit_code, c
 // Cursor to column 1 of `row`, attribute 7, then ends the program.
 [[noreturn]] void quit_at_row(std::uint8_t exit_code, std::uint8_t row);
 
+// `draw` is called first in every show_message from now on (nullptr: no
+// call): text drawn less often than it changes, such as a scan's progress,
+// is brought up to date there, so that a message, and a run's early end,
+// finds the screen as if it had been drawn at every change.
+void set_before_message(void (*draw)());
+
 // The final screen written as text (a run with no terminal, a scheduled
 // job's log) begins with a line of the local time now, in ISO 8601, and
 // `program` (the name and version). Called once, as the run starts.

@@ -104,21 +104,33 @@ void disk_spelling_of(const path_buffer& path, path_buffer& on_disk);
 
 // Reads `whole_records` records of `record_size` bytes from the stream's
 // position on, as many at a time as `buffer` (`buffer_size` bytes) holds,
-// and calls `visit(record)` for each in order until it returns false. With
-// `interruptible`, a requested interrupt ends the run before each read
-// (stop_if_interrupted).
-template <typename Visit>
-void read_records(platform::stream* file, const char* path, std::size_t record_size, std::size_t whole_records,
-                  std::uint8_t* buffer, std::size_t buffer_size, bool interruptible, Visit&& visit) {
+// and calls `visit_batch(records, count)` for each such read, the records
+// side by side, until it returns false. With `interruptible`, a requested
+// interrupt ends the run before each read (stop_if_interrupted).
+template <typename VisitBatch>
+void read_record_batches(platform::stream* file, const char* path, std::size_t record_size, std::size_t whole_records,
+                         std::uint8_t* buffer, std::size_t buffer_size, bool interruptible, VisitBatch&& visit_batch) {
     const std::size_t records_per_read = buffer_size / record_size;
     for (std::size_t done = 0; done < whole_records;) {
         if (interruptible) stop_if_interrupted();
         const std::size_t count = std::min(records_per_read, whole_records - done);
         read_or_fail(file, buffer, count * record_size, path);
-        for (std::size_t i = 0; i < count; ++i)
-            if (!visit(static_cast<const std::uint8_t*>(buffer + i * record_size))) return;
+        if (!visit_batch(static_cast<const std::uint8_t*>(buffer), count)) return;
         done += count;
     }
+}
+
+// The same, calling `visit(record)` for each record in order until it
+// returns false.
+template <typename Visit>
+void read_records(platform::stream* file, const char* path, std::size_t record_size, std::size_t whole_records,
+                  std::uint8_t* buffer, std::size_t buffer_size, bool interruptible, Visit&& visit) {
+    read_record_batches(file, path, record_size, whole_records, buffer, buffer_size, interruptible,
+                        [&](const std::uint8_t* records, std::size_t count) {
+                            for (std::size_t i = 0; i < count; ++i)
+                                if (!visit(records + i * record_size)) return false;
+                            return true;
+                        });
 }
 
 }  // namespace repair

@@ -59,6 +59,35 @@ void show_record_progress(const std::uint8_t* record) {
     screen::print_at(7, 5, screen::light_grey, "%12s", name);
 }
 
+// Row 5 shows every record's name in the same 12 cells, each covering the
+// one before, so only the last name drawn is ever seen: the scan draws one
+// record in `progress_step`, the last of each read of records (before the
+// next read overwrites it) and, through the screen's call before a message,
+// the record in hand when a message or an early end comes.
+constexpr std::size_t progress_step = 128;
+
+// The record read whose name row 5 is yet to show; nullptr when it shows
+// the last record read.
+const std::uint8_t* unshown_record = nullptr;
+
+void show_unshown_record() {
+    if (unshown_record == nullptr) return;
+    show_record_progress(unshown_record);
+    unshown_record = nullptr;
+}
+
+// For as long as a scan runs, a message first shows the unshown record. Also
+// undone by a run that ends by unwinding, so nothing points into its buffers.
+struct progress_catch_up {
+    progress_catch_up() { screen::set_before_message(show_unshown_record); }
+    ~progress_catch_up() {
+        screen::set_before_message(nullptr);
+        unshown_record = nullptr;
+    }
+    progress_catch_up(const progress_catch_up&) = delete;
+    progress_catch_up& operator=(const progress_catch_up&) = delete;
+};
+
 // Copies the record's description block, cleaned, to the output's next
 // block and gives the record the block's new number. A block wholly outside
 // EXTENDED.DAT leaves the record without a description; a block cut short
@@ -89,6 +118,18 @@ void copy_description(scan_context& scan, std::uint8_t* record, const scanned_re
     ++run.next_block;
 }
 
+// How many records ahead of the one being copied the scan asks for its
+// block. The blocks lie in EXTENDED.DAT in no order, so each copy would
+// otherwise wait for memory; a few records' work hides that wait.
+constexpr std::size_t prefetch_distance = 8;
+
+void prefetch_description(const scan_context& scan, const std::uint8_t* record) {
+    const std::int32_t index = read_le32(record + scan.run.file_layout.desc_index_offset);
+    if (index < 0) return;
+    const std::size_t size = block_size(scan.run.lines_per_desc);
+    extended_prefetch(scan.extended, std::int64_t{index} * static_cast<std::int64_t>(size), size);
+}
+
 // Copies every whole record of the source to the output, renumbered, and a
 // trailing part-record unchanged so that no byte of the file is lost. Where
 // the version says 146 bytes, the bytes read are judged for 148-byte
@@ -102,17 +143,25 @@ void copy_records(scan_context& scan, const records_source& source) {
     const auto whole_records = static_cast<std::size_t>(source.length) / record_size;
     file_record own;
     std::int32_t record_number = 0;
-    read_records(source.file, source.path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
-                 [&](const std::uint8_t* as_read) {
-                     if (judged) judge_long_dates(layout, as_read, record_size);
-                     std::uint8_t* record = scan.output.record_room(own.bytes, record_size);
-                     std::memcpy(record, as_read, record_size);
-                     show_record_progress(record);
-                     copy_description(scan, record, {++record_number, run.files_processed, record});
-                     scan.output.record_made(record, as_read, record_size);
-                     ++run.files_processed;
-                     return true;
-                 });
+    read_record_batches(
+        source.file, source.path, record_size, whole_records, scan.dir_in, sizeof scan.dir_in, true,
+        [&](const std::uint8_t* records, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (i + prefetch_distance < count)
+                    prefetch_description(scan, records + (i + prefetch_distance) * record_size);
+                const std::uint8_t* as_read = records + i * record_size;
+                if (judged) judge_long_dates(layout, as_read, record_size);
+                std::uint8_t* record = scan.output.record_room(own.bytes, record_size);
+                std::memcpy(record, as_read, record_size);
+                unshown_record = as_read;
+                if ((i + 1) % progress_step == 0) show_unshown_record();
+                copy_description(scan, record, {++record_number, run.files_processed, record});
+                scan.output.record_made(record, as_read, record_size);
+                ++run.files_processed;
+            }
+            show_unshown_record();
+            return true;
+        });
     const std::size_t rest = static_cast<std::size_t>(source.length) - whole_records * record_size;
     if (rest > 0) {
         scan.observer.part_record(source.path, rest);
@@ -175,6 +224,7 @@ void scan_over(run_state& run, const extended_reader& extended, scan_output& out
     const auto scan = std::unique_ptr<scan_context>(
         new scan_context{
             .run = run, .extended = extended, .output = output, .observer = observer, .scanned = {}, .dir_in = {}});
+    const progress_catch_up catch_up;
     scan_all(*scan);
 }
 

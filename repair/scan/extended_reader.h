@@ -27,4 +27,11 @@ extended_reader extended_reader_of(platform::stream* file, const path_buffer& pa
 // the run, naming the file.
 void extended_read(const extended_reader& reader, std::int64_t offset, std::uint8_t* bytes, std::size_t size);
 
+// Starts loading `size` bytes at `offset` of a mapped file into the caches,
+// for an extended_read of them soon after; nothing where the file is read
+// through the stream. Only a hint: it never fails.
+inline void extended_prefetch(const extended_reader& reader, std::int64_t offset, std::size_t size) {
+    if (reader.view != nullptr) platform::view_prefetch(reader.view, offset, size);
+}
+
 }  // namespace repair

@@ -1,6 +1,7 @@
 // The mapped view of a stream's file, on every platform: copies inside it,
-// refusals of what reaches past it, and no view where there is nothing to
-// map or the mapping fails, the stream reading as before.
+// refusals of what reaches past it, prefetches that pass over it, and no
+// view where there is nothing to map or the mapping fails, the stream
+// reading as before.
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,11 @@ TEST_F(file_view, copies_inside_the_file_and_refuses_what_reaches_past_it) {
     };
     for (const outside c : {outside{-1, 1}, outside{8, 3}, outside{11, 0}, outside{0, 11}})
         EXPECT_EQ(platform::view_copy(view, c.offset, out, c.size), -1) << c.offset << "+" << c.size;
+    // A prefetch is only a hint: what reaches past the file is passed over.
+    for (const outside c : {outside{-1, 1}, outside{8, 3}, outside{10, 1}, outside{0, SIZE_MAX},
+                            outside{INT64_MAX, SIZE_MAX}})
+        platform::view_prefetch(view, c.offset, c.size);
+    EXPECT_EQ(platform::view_copy(view, 3, out, 4), 0);
     EXPECT_EQ(platform::stream_close(s), 0);
 }
 

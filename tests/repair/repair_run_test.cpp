@@ -50,6 +50,25 @@ std::string padded(std::string text) {
 using run_fixture::program_ended;
 using run_fixture::tree_difference;
 
+// The first record with a description block of the first area with records:
+// the first whose block the scan reads.
+const std::uint8_t* first_described_record(const sample::sample_bbs& bbs) {
+    for (const sample::sample_area& area : bbs.areas) {
+        const sample::bytes& dir = bbs.bytes_of(area.dir_file);
+        for (std::size_t at = 0; at + sample::file_record_size <= dir.size(); at += sample::file_record_size)
+            if (sample::read_le32(&dir[at + sample::desc_index_offset]) != sample::no_description) return &dir[at];
+        if (!dir.empty()) break;
+    }
+    return nullptr;
+}
+
+// Row 5 as the scan shows `record`: its name right-aligned in 12 cells.
+std::string file_row_of(const std::uint8_t* record) {
+    if (record == nullptr) return "(no record)";
+    const std::string name(reinterpret_cast<const char*>(record + 1), std::min<std::size_t>(record[0], 12));
+    return "File: " + std::string(12 - name.size(), ' ') + name;
+}
+
 class RepairRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -237,6 +256,7 @@ TEST_F(RepairRun, ExtendedDatCutShortDuringTheScanIsAReadErrorNotACrash) {
     EXPECT_TRUE(extended_to_cut.empty());
     EXPECT_EQ(screen_row(11), padded("Error reading \"DATA/extended.dat\"."));
     EXPECT_EQ(screen_row(12), padded("It ended sooner than expected: another program may have cut it short."));
+    EXPECT_EQ(screen_row(5).substr(0, 18), file_row_of(first_described_record(bbs))) << "the record it failed on";
     sample::sample_bbs cut = bbs;
     cut.files[bbs.extended_file].clear();
     expect_untouched(cut);

@@ -148,4 +148,23 @@ TEST_F(message_area, quit_at_row_leaves_the_cursor_at_column_1_of_the_row) {
     EXPECT_EQ(console::conio_attribute(), 0x07);
 }
 
+// What the call before each message draws: 20 z's where the message goes,
+// and how often it was called.
+int catch_up_calls = 0;
+void draw_late_text() {
+    ++catch_up_calls;
+    screen::print_at(1, 11, screen::light_grey, "%s", std::string(20, 'z').c_str());
+}
+
+TEST_F(message_area, the_call_before_a_message_draws_first_until_it_is_taken_away) {
+    catch_up_calls = 0;
+    screen::set_before_message(draw_late_text);
+    screen::show_message("short", screen::message_show, 0);
+    screen::set_before_message(nullptr);
+    EXPECT_EQ(catch_up_calls, 1);
+    EXPECT_EQ(row_text(11), padded("short" + std::string(15, 'z'))) << "drawn before the message, not after";
+    screen::show_message("next", screen::message_show, 0);
+    EXPECT_EQ(catch_up_calls, 1);
+}
+
 }  // namespace
