@@ -115,8 +115,22 @@ bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, s
     return identity_of_entry(file, host, false, device, inode);
 }
 
+// Asked as the basic and the standard information of the open file, not as
+// its network-open information: wine answers that one by the file's path
+// (a round trip to its server for the path, then a stat of it), these two
+// from the open file itself.
 bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information) {
-    return query(file, FileNetworkOpenInformation, information);
+    FILE_BASIC_INFORMATION basic;
+    FILE_STANDARD_INFORMATION standard;
+    if (!query(file, FileBasicInformation, basic) || !query(file, FileStandardInformation, standard)) return false;
+    information.CreationTime = basic.CreationTime;
+    information.LastAccessTime = basic.LastAccessTime;
+    information.LastWriteTime = basic.LastWriteTime;
+    information.ChangeTime = basic.ChangeTime;
+    information.AllocationSize = standard.AllocationSize;
+    information.EndOfFile = standard.EndOfFile;
+    information.FileAttributes = basic.FileAttributes;
+    return true;
 }
 
 file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uint64_t device, std::uint64_t inode) {
@@ -133,7 +147,7 @@ file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uin
 
 bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
     FILE_NETWORK_OPEN_INFORMATION open;
-    if (!query(file, FileNetworkOpenInformation, open)) return false;
+    if (!open_information_of(file, open)) return false;
     const bool is_directory = (open.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     std::uint64_t device = 0, inode = 0;
     if (!identity_of_entry(file, host, is_directory, device, inode)) return false;

@@ -28,7 +28,8 @@ inline std::uint64_t join_words(DWORD high, DWORD low) {
 // The file's attributes. False, with the last error set, on failure.
 bool attributes_of(HANDLE file, DWORD& attributes);
 
-// The file's attributes, length and times in one ask. False, with the last
+// The file's attributes, length and times, asked of the open file itself
+// (its basic and its standard information). False, with the last
 // error set, on failure.
 bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information);
 

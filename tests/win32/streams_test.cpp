@@ -190,7 +190,7 @@ TEST_F(win32_streams, the_open_s_ask_serves_until_the_stream_moves_a_byte) {
     ASSERT_NE(platform::stream_view(live), nullptr);
     const int before_view_stamp = asked();
     ASSERT_EQ(platform::stream_stamp(live, &stamp), 0);
-    EXPECT_EQ(asked(), before_view_stamp + 1) << "asked again once it has a view";
+    EXPECT_EQ(asked(), before_view_stamp + 2) << "its times and its length asked again once it has a view";
     for (platform::stream* s : {live, made, cut}) EXPECT_EQ(platform::stream_close(s), 0);
 }
 
