@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "repair/io/checked_io.h"
+#include "repair/io/folder_stamps.h"
 #include "repair/io/run_ending.h"
 #include "repair/state/journal_failure.h"
 #include "screen/screen.h"
@@ -33,7 +34,7 @@ records_source repair_output::open_area(journal_entry& entry, scanned_dirs& scan
         dir_ = nullptr;
         return {.shared_with = first};
     }
-    stamp_directory_of(entry.live, entry.directory);
+    stamp_folder_of(folders_, entry.live, entry.directory);
     disk_spelling_of(entry.live, entry.live_on_disk);
     const std::int32_t dir_length = file_length(dir_, entry.live.text);
     // An empty .DIR gets no .NEW and is not swapped, but it is checked

@@ -8,6 +8,7 @@
 
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
+#include "repair/io/folder_stamps.h"
 #include "repair/journal/journal_draft.h"
 #include "repair/state/run_state.h"
 #include "repair/scan/scan_observer.h"
@@ -54,6 +55,7 @@ private:
     platform::stream* new_file_ = nullptr;
     std::int64_t unsent_bytes_ = 0;  // written to extended.new since its last writeback
     bool wrote_changes_ = false;
+    folder_stamps folders_;
     write_batch extended_out_;
     write_batch new_out_;
 };
