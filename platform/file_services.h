@@ -199,6 +199,10 @@ inline constexpr int link_hard = 2;      // the file has more than one name
 // cannot be examined. Directories on the way may be symbolic links. A
 // directory counts as link_single: its link count is no count of its names.
 int link_kind_of(const char* path);
+// link_kind_of's answer and, in `stamp`, file_stamp_of's, from one look at
+// the path where the host allows it; -1 when either cannot be told (a
+// symbolic link that names nothing has no stamp).
+int file_stamp_and_link_kind_of(const char* path, file_stamp* stamp);
 // How many names (hard links) the file that a path names has, the name
 // itself judged as link_kind_of judges it (a symbolic link is one name of
 // its own); -1 when the path names nothing or cannot be examined.

@@ -66,18 +66,10 @@ namespace {
 
 using win32::syscalls;
 
-// A handle for questions about the entry itself: no access to its data,
-// every other open allowed, directories included.
-HANDLE open_for_query(const std::wstring& host) {
-    return syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 bool stamp_by_path(const char* path, file_stamp& stamp) {
     std::wstring host;
     if (!win32::host_path_of(path, host)) return false;
-    const HANDLE entry = open_for_query(host);
+    const HANDLE entry = win32::open_for_query(host);
     if (entry == INVALID_HANDLE_VALUE) return false;
     const bool ok = win32::stamp_of(entry, host, stamp);
     syscalls().close_handle(entry);

@@ -115,13 +115,15 @@ bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, s
     return identity_of_entry(file, host, false, device, inode);
 }
 
-// Asked as the basic and the standard information of the open file, not as
-// its network-open information: wine answers that one by the file's path
-// (a round trip to its server for the path, then a stat of it), these two
-// from the open file itself.
-bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information) {
+namespace {
+
+// The basic and the standard information of the open file, not its
+// network-open information: wine answers that one by the file's path (a
+// round trip to its server for the path, then a stat of it), these two from
+// the open file itself.
+bool basic_and_standard_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information,
+                           FILE_STANDARD_INFORMATION& standard) {
     FILE_BASIC_INFORMATION basic;
-    FILE_STANDARD_INFORMATION standard;
     if (!query(file, FileBasicInformation, basic) || !query(file, FileStandardInformation, standard)) return false;
     information.CreationTime = basic.CreationTime;
     information.LastAccessTime = basic.LastAccessTime;
@@ -131,6 +133,19 @@ bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information
     information.EndOfFile = standard.EndOfFile;
     information.FileAttributes = basic.FileAttributes;
     return true;
+}
+
+}  // namespace
+
+HANDLE open_for_query(const std::wstring& host) {
+    return syscalls().create_file(host.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool open_information_of(HANDLE file, FILE_NETWORK_OPEN_INFORMATION& information) {
+    FILE_STANDARD_INFORMATION standard;
+    return basic_and_standard_of(file, information, standard);
 }
 
 file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uint64_t device, std::uint64_t inode) {
@@ -145,14 +160,21 @@ file_stamp stamp_from(const FILE_NETWORK_OPEN_INFORMATION& information, std::uin
     return stamp;
 }
 
-bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
+bool stamp_and_names_of(HANDLE file, const std::wstring& host, file_stamp& stamp, DWORD& names) {
     FILE_NETWORK_OPEN_INFORMATION open;
-    if (!open_information_of(file, open)) return false;
+    FILE_STANDARD_INFORMATION standard;
+    if (!basic_and_standard_of(file, open, standard)) return false;
     const bool is_directory = (open.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     std::uint64_t device = 0, inode = 0;
     if (!identity_of_entry(file, host, is_directory, device, inode)) return false;
     stamp = stamp_from(open, device, inode);
+    names = standard.NumberOfLinks;
     return true;
+}
+
+bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp) {
+    DWORD names = 0;
+    return stamp_and_names_of(file, host, stamp, names);
 }
 
 void forget_volume_serials() {

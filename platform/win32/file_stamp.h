@@ -40,8 +40,17 @@ bool names_of(HANDLE file, DWORD& names);
 // `host` is the path it was opened by. False on failure.
 bool identity_of(HANDLE file, const std::wstring& host, std::uint64_t& device, std::uint64_t& inode);
 
+// A handle for questions about the entry at `host` itself: no access to its
+// data, every other open allowed, directories included. INVALID_HANDLE_VALUE
+// on failure.
+HANDLE open_for_query(const std::wstring& host);
+
 // The stamp of the file opened by the path `host`. False on failure.
 bool stamp_of(HANDLE file, const std::wstring& host, file_stamp& stamp);
+
+// The same, and how many names the file has on its volume, from the same
+// asks. False on failure.
+bool stamp_and_names_of(HANDLE file, const std::wstring& host, file_stamp& stamp, DWORD& names);
 
 // The stamp of a file whose length and times are `information` and whose
 // identity is `device` and `inode`.

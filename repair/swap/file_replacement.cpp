@@ -85,11 +85,11 @@ void check_before_swap(journal_file& journal) {
             end_before_replacing("Changed during the run: \"%s\"", entry.live.text);
         }
         platform::file_stamp now;
-        if (platform::file_stamp_of(entry.live_on_disk.text, &now) != 0)
-            end_before_replacing("Missing: \"%s\"", entry.live.text);
+        const int link_kind = platform::file_stamp_and_link_kind_of(entry.live_on_disk.text, &now);
+        if (link_kind < 0) end_before_replacing("Missing: \"%s\"", entry.live.text);
         if (now != entry.stamp) end_before_replacing("Changed during the run: \"%s\"", entry.live.text);
         // A name linked to it since the scan would be parted from it by the swap.
-        if (platform::link_kind_of(entry.live_on_disk.text) != platform::link_single)
+        if (link_kind != platform::link_single)
             end_before_replacing("Linked during the run: \"%s\"", entry.live.text);
         // The new file must be the one this run wrote, as it wrote it.
         if (platform::file_stamp_of(entry.fresh.text, &now) != 0)

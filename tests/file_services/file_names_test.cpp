@@ -87,6 +87,17 @@ TEST_F(file_names, link_kinds_and_counts) {
     EXPECT_EQ(platform::link_count_of(path("one.dir").c_str()), 1);
     EXPECT_EQ(platform::link_count_of(path("second.dir").c_str()), 2);
     EXPECT_EQ(platform::link_count_of(path("none.dir").c_str()), -1);
+    // The stamp with the kind, from one look: the one file_stamp_of gives.
+    for (const char* name : {"one.dir", "SECOND.DIR"}) {
+        platform::file_stamp alone, together;
+        ASSERT_EQ(platform::file_stamp_of(path(name).c_str(), &alone), 0) << name;
+        EXPECT_EQ(platform::file_stamp_and_link_kind_of(path(name).c_str(), &together),
+                  platform::link_kind_of(path(name).c_str()))
+            << name;
+        EXPECT_EQ(together, alone) << name;
+    }
+    platform::file_stamp none;
+    EXPECT_EQ(platform::file_stamp_and_link_kind_of(path("none.dir").c_str(), &none), -1);
     // Making a symbolic link on Windows needs a privilege that a test run may
     // not have, and wine 8 makes links that it cannot find again.
     std::error_code refused;

@@ -1,7 +1,8 @@
 // link_kind_of and link_count_of: a symbolic link and a file of several
 // names are told apart from a plain file, whatever the spelling of the path
 // and however the directories on the way are reached, and a file's names
-// are counted.
+// are counted; file_stamp_and_link_kind_of agrees with them and with
+// file_stamp_of.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,14 @@ TEST_F(link_kind_test, tells_each_kind_of_name) {
         EXPECT_EQ(platform::link_kind_of(c.path.c_str()), c.kind) << c.path;
         if (c.names != 0) {
             EXPECT_EQ(platform::link_count_of(c.path.c_str()), c.names) << c.path;
+        }
+        // With the stamp in one look: the same kind, and the stamp of the
+        // file the path names, so a dangling link has neither.
+        platform::file_stamp alone, together;
+        const bool stamped = platform::file_stamp_of(c.path.c_str(), &alone) == 0;
+        EXPECT_EQ(platform::file_stamp_and_link_kind_of(c.path.c_str(), &together), stamped ? c.kind : -1) << c.path;
+        if (stamped) {
+            EXPECT_EQ(together, alone) << c.path;
         }
     }
 
