@@ -23,8 +23,8 @@ DWORD names_of(const std::wstring& host, file_stamp* stamp = nullptr) {
     const HANDLE entry = win32::open_for_query(host);
     if (entry == INVALID_HANDLE_VALUE) return 0;
     DWORD names = 0;
-    file_stamp unused;
-    const bool ok = win32::stamp_and_names_of(entry, host, stamp != nullptr ? *stamp : unused, names);
+    const bool ok = stamp != nullptr ? win32::stamp_and_names_of(entry, host, *stamp, names)
+                                     : win32::names_of(entry, names);
     syscalls().close_handle(entry);
     return ok ? names : 0;
 }
