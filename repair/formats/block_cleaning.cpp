@@ -7,13 +7,22 @@
 
 namespace repair {
 
+namespace {
+
+// A block's worth of zero bytes: a comparison with it tells whether the rest
+// of a block holds anything, many bytes at a time.
+constexpr std::uint8_t zero_bytes[max_block_size] = {};
+
+}  // namespace
+
 bool clean_block(std::uint8_t* block, std::uint8_t lines_per_desc) {
-    for (std::size_t line = 1; line < lines_per_desc; ++line) {
+    const std::size_t lines = std::min<std::size_t>(lines_per_desc, max_lines_per_desc);
+    for (std::size_t line = 1; line < lines; ++line) {
         std::uint8_t* start = block + line * description_line_size;
         if (start[0] == 0) {
-            std::uint8_t* const end = block + std::size_t{lines_per_desc} * description_line_size;
-            const bool changed = std::find_if(start, end, [](std::uint8_t byte) { return byte != 0; }) != end;
-            std::memset(start, 0, static_cast<std::size_t>(end - start));
+            const std::size_t rest = (lines - line) * description_line_size;
+            const bool changed = std::memcmp(start, zero_bytes, rest) != 0;
+            std::memset(start, 0, rest);
             return changed;
         }
     }

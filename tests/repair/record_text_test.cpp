@@ -76,6 +76,17 @@ TEST(CleanBlock, ABlockAlreadyZeroFromItsFirstEmptyLineComesThroughUnchanged) {
     EXPECT_EQ(block, clean);
 }
 
+TEST(CleanBlock, AByteLeftInTheLastPlaceOfTheBlockIsAChange) {
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"1", "2", "", "4"}, {"1", "2", "", "4", "5", "6", "7", "8", "9"}}) {
+        block_bytes block = zeroed_from(make_block(lines), 2);
+        block.back() = 'x';
+        const block_bytes expected = zeroed_from(block, 2);
+        EXPECT_TRUE(clean_block(block.data(), static_cast<std::uint8_t>(lines.size()))) << lines.size() << " lines";
+        EXPECT_EQ(block, expected) << lines.size() << " lines";
+    }
+}
+
 TEST(CleanBlock, NeverLooksPastTheBlock) {
     // A 4-line block followed by an "empty line" that belongs to the next block.
     block_bytes bytes = make_block({"1", "2", "3", "4", ""});
