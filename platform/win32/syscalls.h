@@ -39,10 +39,11 @@ struct syscall_table {
     BOOL(WINAPI* flush_file_buffers)(HANDLE file);
     BOOL(WINAPI* set_end_of_file)(HANDLE file);
     // NtQueryInformationFile, its status made the last error (FALSE when it
-    // fails). The layer asks it for FileBasicInformation (attributes),
-    // FileStandardInformation (names), FileInternalInformation (the file's
-    // index) and FileNetworkOpenInformation (length and times): unlike
-    // GetFileInformationByHandle, none of them asks for the volume.
+    // fails). The layer asks it for FileBasicInformation (attributes and
+    // times), FileStandardInformation (length and names) and
+    // FileInternalInformation (the file's index): unlike
+    // GetFileInformationByHandle, none of them asks for the volume, and wine
+    // answers each from the open file without a request to its server.
     BOOL(WINAPI* query_file_information)(HANDLE file, int kind, void* information, ULONG size);
     // GetVolumePathNameW and GetVolumeInformationByHandleW, for the volume
     // serial number of a file's stamp. The second is slow on wine (a round
