@@ -1,6 +1,7 @@
 // link_kind_of and link_count_of: whether a file is reached through a
 // symbolic link or has further names, judged by lstat of the name itself;
 // and that with the file's stamp.
+#include <cerrno>
 #include <string>
 
 #include <sys/stat.h>
@@ -19,7 +20,11 @@ namespace {
 bool name_info_of(const char* path, struct stat& info) {
     std::string host;
     posix::entry_seen seen;
-    if (!posix::host_path_of(path, host, seen) || seen.state == posix::entry_seen::missing) return false;
+    if (!posix::host_path_of(path, host, seen)) return false;
+    if (seen.state == posix::entry_seen::missing) {
+        errno = ENOENT;  // for the failure that file_stamp_and_link_kind_of notes
+        return false;
+    }
     if (seen.state == posix::entry_seen::exists) {
         info = seen.info;  // what lstat said of the name
         return true;

@@ -1,6 +1,6 @@
 // Questions about files by path on Win32: file_access, what search_path_var
-// needs, file_stamp_of, sync_file, disk_name_of (by directory_spellings.h), the file-system watch and
-// sync_directory_of.
+// needs, file_stamp_of, sync_file, disk_name_of (by directory_spellings.h),
+// the file-system watch and sync_directory_of.
 #include <windows.h>
 
 #include <cstring>

@@ -163,8 +163,8 @@ stream* open_stream(const char* path, const char* mode, int sharing) {
     if (parsed.create_and_cut && GetLastError() != ERROR_ALREADY_EXISTS) win32::note_entry_added(host);
     // The system's own refusal of a read-only file does not hold everywhere
     // (wine run as root lets the open through), so the attribute is tested
-    // here too, before anything is cut.
-    // One ask tells the attribute and the length a cut needs.
+    // here too, before anything is cut; the same ask gives the length the
+    // cut needs.
     FILE_NETWORK_OPEN_INFORMATION opened{};
     const bool asked = parsed.writable || parsed.create_and_cut;
     if (asked && !win32::open_information_of(file, opened)) return abandon_open(file);

@@ -18,7 +18,7 @@ namespace platform::win32 {
 // the last error set, when no such stream holds it or the rename failed.
 bool rename_through_own_stream(const std::wstring& from, const std::wstring& to);
 
-// What one ask told of a stream's file as the stream was opened, kept for a
+// What the open learned of a stream's file (open_information_of), kept for a
 // stream that shares nothing, while it has moved no byte (by a transfer or
 // through its view) and changed nothing of the file: the stamp, the length
 // and the attributes that a run takes right after an open then cost no
