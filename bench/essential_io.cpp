@@ -5,14 +5,9 @@
 // are, so EXTENDED.DAT differs from a repair's while every .DIR is the same.
 //   essential_io RECORD_SIZE LINES_PER_DESC
 // RENEGADE.DAT must lie in the current directory. Exit code 0 when every
-// call succeeded, 1 when one failed, 2 for a bad command line.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// call succeeded, 1 when one failed, 2 for a bad command line. One program
+// for POSIX and for Windows, over essential_files.h.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,46 +15,46 @@
 #include <string>
 #include <vector>
 
+#include "bench/essential_files.h"
 #include "tools/renegade_layout.h"
 
 namespace {
 
 using namespace sample;
+using essential::host_file;
 
 constexpr std::size_t write_buffer_size = 1 << 20;
 constexpr std::size_t records_per_read = 4096;  // about 600 KB of 146- or 148-byte records
 
 void must(bool done, const std::string& what) {
     if (done) return;
-    std::fprintf(stderr, "essential_io: %s: %s\n", what.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "essential_io: %s: %s\n", what.c_str(), essential::error_text().c_str());
     std::exit(1);
 }
 
-int open_or_die(const std::string& path, int flags) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-    must(fd >= 0, "open " + path);
-    return fd;
+host_file open_or_die(const std::string& path) {
+    host_file file;
+    must(essential::open_for_reading(path, file), "open " + path);
+    return file;
 }
 
-// Reads up to `size` bytes, fewer only at the end of the file.
-std::size_t read_fully(int fd, std::uint8_t* into, std::size_t size, const std::string& path) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, into + done, size - done);
-        must(got >= 0, "read " + path);
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+std::size_t read_or_die(host_file file, std::uint8_t* into, std::size_t size, const std::string& path) {
+    const long long got = essential::read_fully(file, into, size);
+    must(got >= 0, "read " + path);
+    return static_cast<std::size_t>(got);
+}
+
+std::uint64_t length_or_die(host_file file, const std::string& path) {
+    std::uint64_t length = 0;
+    must(essential::length_of(file, length), "length of " + path);
+    return length;
 }
 
 std::vector<std::uint8_t> read_whole(const std::string& path) {
-    const int fd = open_or_die(path, O_RDONLY);
-    struct stat status {};
-    must(fstat(fd, &status) == 0, "fstat " + path);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-    bytes.resize(read_fully(fd, bytes.data(), bytes.size(), path));
-    close(fd);
+    const host_file file = open_or_die(path);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length_or_die(file, path)));
+    bytes.resize(read_or_die(file, bytes.data(), bytes.size(), path));
+    essential::close(file);
     return bytes;
 }
 
@@ -73,7 +68,8 @@ std::string pstring_at(const std::uint8_t* field, std::size_t width) {
 class buffered_file {
 public:
     buffered_file(const std::string& path, std::vector<std::uint8_t>& buffer)
-        : path_(path), fd_(open_or_die(path, O_WRONLY | O_CREAT | O_TRUNC)), buffer_(buffer) {
+        : path_(path), buffer_(buffer) {
+        must(essential::create_for_writing(path, file_), "create " + path);
         buffer_.clear();
         buffer_.reserve(write_buffer_size);
     }
@@ -89,24 +85,20 @@ public:
         }
     }
     void flush() {
-        for (std::size_t done = 0; done < buffer_.size();) {
-            const ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
-            must(wrote > 0, "write " + path_);
-            done += static_cast<std::size_t>(wrote);
-        }
+        must(essential::write_fully(file_, buffer_.data(), buffer_.size()), "write " + path_);
         buffer_.clear();
     }
     // Writes the rest; `then_sync` fsyncs before the close, else writeback is started.
     void finish(bool then_sync) {
         flush();
-        if (then_sync) must(fsync(fd_) == 0, "fsync " + path_);
-        else must(sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0, "sync_file_range " + path_);
-        must(close(fd_) == 0, "close " + path_);
+        if (then_sync) must(essential::sync(file_), "sync " + path_);
+        else must(essential::start_writeback(file_), "start writeback of " + path_);
+        must(essential::close(file_), "close " + path_);
     }
 
 private:
     std::string path_;
-    int fd_;
+    host_file file_;
     std::vector<std::uint8_t>& buffer_;
 };
 
@@ -139,11 +131,11 @@ void renumber(board& bbs, std::uint8_t* record, buffered_file& extended_new) {
 // Writes the area's .NEW beside its .DIR; false for an empty .DIR, which
 // gets none.
 bool write_new_dir(board& bbs, const std::string& dir_path, const std::string& new_path, buffered_file& extended_new) {
-    const int dir = open_or_die(dir_path, O_RDONLY);
+    const host_file dir = open_or_die(dir_path);
     std::vector<std::uint8_t>& chunk = bbs.dir_chunk;
-    std::size_t got = read_fully(dir, chunk.data(), chunk.size(), dir_path);
+    std::size_t got = read_or_die(dir, chunk.data(), chunk.size(), dir_path);
     if (got == 0) {
-        close(dir);
+        essential::close(dir);
         return false;
     }
     buffered_file new_dir(new_path, bbs.new_dir_buffer);
@@ -151,21 +143,15 @@ bool write_new_dir(board& bbs, const std::string& dir_path, const std::string& n
         std::size_t at = 0;
         for (; at + bbs.record_size <= got; at += bbs.record_size) renumber(bbs, chunk.data() + at, extended_new);
         new_dir.append(chunk.data(), got);  // a trailing part-record as it was
-        got = got < chunk.size() ? 0 : read_fully(dir, chunk.data(), chunk.size(), dir_path);
+        got = got < chunk.size() ? 0 : read_or_die(dir, chunk.data(), chunk.size(), dir_path);
     }
     new_dir.finish(false);
-    close(dir);
+    essential::close(dir);
     return true;
 }
 
-void fsync_path(const std::string& path) {
-    const int fd = open_or_die(path, O_RDONLY);
-    must(fsync(fd) == 0, "fsync " + path);
-    close(fd);
-}
-
 void rename_or_die(const std::string& from, const std::string& to) {
-    must(rename(from.c_str(), to.c_str()) == 0, "rename " + from + " " + to);
+    must(essential::rename_file(from, to), "rename " + from + " " + to);
 }
 
 // The folder part of a path, "." for none.
@@ -191,15 +177,11 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> fbases = read_whole(data_dir + "FBASES.DAT");
 
     const std::string extended_path = data_dir + "EXTENDED.DAT";
-    const int extended_fd = open_or_die(extended_path, O_RDONLY);
-    struct stat status {};
-    must(fstat(extended_fd, &status) == 0, "fstat " + extended_path);
-    const auto extended_size = static_cast<std::size_t>(status.st_size);
-    const void* mapped =
-        extended_size == 0 ? nullptr : mmap(nullptr, extended_size, PROT_READ, MAP_SHARED, extended_fd, 0);
-    must(mapped != MAP_FAILED, "mmap " + extended_path);
-    board bbs{record_size, record_size - 15, lines * description_line_size, static_cast<const std::uint8_t*>(mapped),
-              extended_size};
+    const host_file extended_file = open_or_die(extended_path);
+    const auto extended_size = static_cast<std::size_t>(length_or_die(extended_file, extended_path));
+    const std::uint8_t* mapped = extended_size == 0 ? nullptr : essential::map_whole(extended_file, extended_size);
+    must(extended_size == 0 || mapped != nullptr, "map " + extended_path);
+    board bbs{record_size, record_size - 15, lines * description_line_size, mapped, extended_size};
 
     const std::string extended_new_path = data_dir + "extended.new";
     std::vector<std::uint8_t> extended_new_buffer;
@@ -217,7 +199,9 @@ int main(int argc, char** argv) {
         folders.insert(folder_of(base));
     }
     extended_new.finish(true);
-    for (const std::string& base : written) fsync_path(base + ".NEW");
+    must(extended_size == 0 || essential::unmap(mapped, extended_size), "unmap " + extended_path);
+    must(essential::close(extended_file), "close " + extended_path);
+    for (const std::string& base : written) must(essential::sync_path(base + ".NEW"), "sync " + base + ".NEW");
 
     for (const std::string& base : written) {
         rename_or_die(base + ".DIR", base + ".OLD");
@@ -225,6 +209,6 @@ int main(int argc, char** argv) {
     }
     rename_or_die(extended_path, data_dir + "extended.old");
     rename_or_die(extended_new_path, extended_path);
-    for (const std::string& folder : folders) fsync_path(folder);
+    for (const std::string& folder : folders) must(essential::sync_folder(folder), "sync " + folder);
     return 0;
 }

@@ -10,7 +10,7 @@
 // medians, the ratios of each round's runs, the memory peaks and whether
 // each target is met. bench/run builds it and runs it. Usage:
 //   repair_bench [--runs N] [--shapes 500x2000,5000x200,50x2000] [--program PATH] [--layout 146|148]
-//                [--windows EXE [--wine LOADER]]
+//                [--windows EXE [--wine LOADER] [--windows-essential EXE]] [--baseline PATH]
 // Exit code 0 when every run was right and every target met, 1 when not,
 // 2 for a bad command line, 130 when interrupted.
 #include <stdlib.h>
@@ -41,7 +41,8 @@ using namespace bench;
 
 constexpr const char usage[] =
     "usage: repair_bench [--runs N] [--shapes LIST] [--program PATH] [--layout 146|148]\n"
-    "                    [--windows EXE [--wine LOADER]] [--baseline PATH]\n"
+    "                    [--windows EXE [--wine LOADER] [--windows-essential EXE]]\n"
+    "                    [--baseline PATH]\n"
     "  --runs N        rounds per shape, each running every command once (default 3)\n"
     "  --shapes LIST   comma-separated AREASxFILES shapes (default 500x2000,5000x200,50x2000)\n"
     "  --program PATH  the veltrask to measure (default: the one built beside this benchmark)\n"
@@ -50,6 +51,8 @@ constexpr const char usage[] =
     "                  veltrask runs with //F and reads every .DIR once before its scan\n"
     "  --windows EXE   also time this veltrask.exe under wine on a board of 150 x 800\n"
     "  --wine LOADER   wine's loader for --windows (default: wine along PATH)\n"
+    "  --windows-essential EXE  also time this Windows build of the essential floor\n"
+    "                  under wine in the Windows row\n"
     "  --baseline PATH also time this other veltrask (say, a build of the code before a\n"
     "                  change) without a terminal in every round: an A/B in one run\n";
 
@@ -59,6 +62,7 @@ struct bench_options {
     std::string program = VELTRASK_EXE;
     sample::record_layout layout = sample::layout_146;
     std::string windows_exe;  // empty: no Windows row
+    std::string windows_essential;  // the essential floor's Windows build; empty: not timed
     std::string wine;
     std::string baseline;  // empty: no A/B
 
@@ -67,10 +71,6 @@ struct bench_options {
         return layout == sample::layout_148 ? std::vector<std::string>{"//F"} : std::vector<std::string>{};
     }
 
-    // essential_io's: the record size and the lines of a description.
-    std::vector<std::string> essential_arguments(const shape& bbs) const {
-        return {std::to_string(layout.record_size), std::to_string(*shape_options(bbs, {}, layout).lines)};
-    }
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -104,6 +104,8 @@ bench_options parse_options(int argc, char** argv) {
             options.layout = value == "148" ? sample::layout_148 : sample::layout_146;
         } else if (flag == "--windows") {
             options.windows_exe = fs::absolute(value).string();
+        } else if (flag == "--windows-essential") {
+            options.windows_essential = fs::absolute(value).string();
         } else if (flag == "--wine") {
             options.wine = fs::absolute(value).string();
         } else if (flag == "--baseline") {
@@ -121,6 +123,11 @@ bench_options parse_options(int argc, char** argv) {
         if (options.wine.empty()) options.wine = find_on_path("wine");
         if (options.wine.empty()) usage_error("--windows: no wine along PATH; give --wine");
         if (access(options.windows_exe.c_str(), R_OK) != 0) usage_error(options.windows_exe + " cannot be read");
+    }
+    if (!options.windows_essential.empty()) {
+        if (options.windows_exe.empty()) usage_error("--windows-essential needs --windows");
+        if (access(options.windows_essential.c_str(), R_OK) != 0)
+            usage_error(options.windows_essential + " cannot be read");
     }
     return options;
 }
@@ -171,7 +178,7 @@ void time_floor(const shape_trees& trees, int round, shape_result& result) {
 // checked, not their bytes.
 void time_essential(const shape_trees& trees, const bench_options& options, int round, shape_result& result) {
     const checked_run checked = run_on_copy(trees, round, "essential", ESSENTIAL_IO_EXE,
-                                            options.essential_arguments(result.measured), terminal::none,
+                                            essential_arguments(result.measured, options.layout), terminal::none,
                                             tree_check::entries);
     if (checked.right) result.essential_seconds[static_cast<std::size_t>(round)] = checked.run.seconds;
     else ++result.wrong_runs;
@@ -243,7 +250,7 @@ int run_benchmark(const bench_options& options) {
     for (const shape& bbs : options.shapes) results.push_back(measure_shape(bbs, options, work.path()));
     std::optional<windows_result> windows;
     if (!options.windows_exe.empty())
-        windows = measure_windows_row({options.windows_exe, options.wine, options.program}, options.runs, work.path());
+        windows = measure_windows_row({options.windows_exe, options.wine, options.program, options.windows_essential}, options.runs, work.path());
 
     print_tables(results);
     if (!options.baseline.empty()) print_baseline_ratios(results, options.baseline);

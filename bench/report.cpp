@@ -163,8 +163,12 @@ bool print_windows_target(const std::optional<windows_result>& windows) {
     const std::optional<double> startup = median_of(windows->startup_seconds);
     std::optional<double> allowed;
     if (posix && startup) allowed = windows_over_posix_limit * *posix + *startup;
-    return print_target(what, false, on_windows, on_windows && allowed && *on_windows <= *allowed,
-                        format(on_windows) + " s against " + format(allowed) + " s");
+    // What wine takes for a repair's bare calls shows whether the target
+    // can be met under wine at all.
+    std::string detail = format(on_windows) + " s against " + format(allowed) + " s";
+    if (const std::optional<double> essential = median_of(windows->essential_seconds))
+        detail += "; the essential floor under wine " + format(essential) + " s";
+    return print_target(what, false, on_windows, on_windows && allowed && *on_windows <= *allowed, detail);
 }
 
 }  // namespace
@@ -214,6 +218,12 @@ void print_windows_row(const windows_result& result) {
     std::printf("  veltrask.exe under wine  %s\n", median_and_range(counted(result.windows_seconds), "%.3f").c_str());
     std::printf("  veltrask (POSIX)         %s\n", median_and_range(counted(result.posix_seconds), "%.3f").c_str());
     std::printf("  wine start-up            %s\n", median_and_range(counted(result.startup_seconds), "%.3f").c_str());
+    if (!result.essential_seconds.empty()) {
+        std::printf("  essential floor, wine    %s\n",
+                    median_and_range(counted(result.essential_seconds), "%.3f").c_str());
+        std::printf("  veltrask.exe / essential floor under wine, each round: %s\n",
+                    median_and_range(round_ratios(result.windows_seconds, result.essential_seconds)).c_str());
+    }
     if (result.wrong_runs > 0) std::printf("  %d WRONG\n", result.wrong_runs);
 }
 

@@ -28,13 +28,15 @@ struct shape_result {
     int wrong_runs = 0;
 };
 
-// veltrask.exe under wine beside the POSIX veltrask on one board, and
-// wine's start-up (veltrask.exe --version).
+// veltrask.exe under wine beside the POSIX veltrask on one board, wine's
+// start-up (veltrask.exe --version) and the essential floor's Windows build
+// under wine.
 struct windows_result {
     shape measured;
     round_seconds windows_seconds;
     round_seconds posix_seconds;
     round_seconds startup_seconds;
+    round_seconds essential_seconds;  // empty without the floor's Windows build
     int wrong_runs = 0;
 };
 

@@ -64,6 +64,10 @@ std::vector<shape> parse_shapes(const std::string& list) {
     return shapes;
 }
 
+std::vector<std::string> essential_arguments(const shape& bbs, sample::record_layout layout) {
+    return {std::to_string(layout.record_size), std::to_string(*shape_options(bbs, {}, layout).lines)};
+}
+
 sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out, sample::record_layout layout) {
     sample::sample_options options;
     options.out = out;

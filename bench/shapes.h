@@ -36,6 +36,10 @@ std::vector<shape> parse_shapes(const std::string& list);
 sample::sample_options shape_options(const shape& bbs, const std::filesystem::path& out,
                                      sample::record_layout layout = sample::layout_146);
 
+// The essential floor's arguments for the shape's tree: the record size and
+// the lines of a description.
+std::vector<std::string> essential_arguments(const shape& bbs, sample::record_layout layout);
+
 // Writes the shape's tree into `pristine` and what a correct repair makes of
 // it into `expected`. The work runs in a child process, so that this process
 // stays small (every child it forks starts as a copy of it) and the

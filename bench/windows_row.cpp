@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
 #include "bench/child_process.h"
 #include "bench/interrupt.h"
+#include "bench/shapes.h"
 #include "bench/timed_runs.h"
 
 namespace bench {
@@ -49,11 +50,12 @@ void make_wine_ready(const windows_programs& programs, const fs::path& work) {
         throw std::runtime_error("wine cannot run " + programs.exe);
 }
 
-enum class command { windows, posix, startup };
+enum class command { windows, posix, startup, essential };
 
-std::array<command, 3> round_order(int round) {
-    std::array<command, 3> order = {command::windows, command::posix, command::startup};
-    std::rotate(order.begin(), order.begin() + round % 3, order.end());
+std::vector<command> round_order(int round, bool with_essential) {
+    std::vector<command> order = {command::windows, command::posix, command::startup};
+    if (with_essential) order.push_back(command::essential);
+    std::rotate(order.begin(), order.begin() + round % static_cast<int>(order.size()), order.end());
     return order;
 }
 
@@ -66,8 +68,9 @@ void time_startup(const windows_programs& programs, const fs::path& work, int ro
 }
 
 void time_repair(const shape_trees& trees, int round, const char* label, const std::string& program,
-                 const std::vector<std::string>& arguments, round_seconds& seconds, windows_result& result) {
-    const checked_run checked = run_on_copy(trees, round, label, program, arguments, terminal::none, tree_check::contents);
+                 const std::vector<std::string>& arguments, round_seconds& seconds, windows_result& result,
+                 tree_check check = tree_check::contents) {
+    const checked_run checked = run_on_copy(trees, round, label, program, arguments, terminal::none, check);
     seconds[static_cast<std::size_t>(round)] = checked.right ? std::optional(checked.run.seconds) : std::nullopt;
     if (!checked.right) ++result.wrong_runs;
 }
@@ -97,16 +100,26 @@ windows_result measure_windows_row(const windows_programs& programs, int runs, c
     std::fflush(stdout);
     write_shape_trees(result.measured, sample::layout_146, trees.pristine, trees.expected);
     make_wine_ready(programs, work);
+    const bool with_essential = !programs.essential.empty();
     for (round_seconds* seconds : {&result.windows_seconds, &result.posix_seconds, &result.startup_seconds})
         seconds->resize(static_cast<std::size_t>(runs));
+    if (with_essential) result.essential_seconds.resize(static_cast<std::size_t>(runs));
+    const std::vector<std::string> floor_arguments = essential_arguments(result.measured, sample::layout_146);
     for (int round = 0; round < runs; ++round) {
-        for (const command next : round_order(round)) {
+        for (const command next : round_order(round, with_essential)) {
             stop_if_interrupted();
             if (next == command::windows)
                 time_repair(trees, round, "wine", programs.wine, {programs.exe}, result.windows_seconds, result);
             if (next == command::posix)
                 time_repair(trees, round, "posix", programs.posix, {}, result.posix_seconds, result);
             if (next == command::startup) time_startup(programs, work, round, result);
+            if (next == command::essential) {
+                // The floor copies blocks uncleaned: only its files are checked.
+                std::vector<std::string> arguments = {programs.essential};
+                arguments.insert(arguments.end(), floor_arguments.begin(), floor_arguments.end());
+                time_repair(trees, round, "wine essential", programs.wine, arguments, result.essential_seconds, result,
+                            tree_check::entries);
+            }
             std::fflush(stdout);
         }
     }

@@ -1,6 +1,7 @@
 // The Windows row: the cross-built veltrask.exe under wine beside the POSIX
-// veltrask on one board of 150 areas x 800 records, and wine's start-up
-// (veltrask.exe --version), in interleaved rounds.
+// veltrask on one board of 150 areas x 800 records, wine's start-up
+// (veltrask.exe --version) and the essential floor's Windows build under
+// wine, in interleaved rounds.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@ struct windows_programs {
     std::string exe;    // veltrask.exe
     std::string wine;   // wine's loader, absolute
     std::string posix;  // the POSIX veltrask
+    std::string essential;  // essential_io.exe; empty: not timed
 };
 
 // The board of the row.
