@@ -180,6 +180,12 @@ int stream_take_owner_and_mode(stream* made, stream* live, char* holder, std::si
 // Forces a file's data to stable storage, by path (the file need not be
 // open). 0, or -1.
 int sync_file(const char* path);
+// sync_file for each of `count` paths. Where the host gains from it
+// (Windows, which flushes file by file), several flushes wait for the disk
+// at once and share its commits. `count` when every file was synced; else
+// the index of the first path, in the order given, whose sync failed, with
+// its failure noted (the files after it may not have been synced).
+std::size_t sync_files(const char* const* paths, std::size_t count);
 
 // The path on this machine that `path` names, after the drive map and made
 // absolute, as text a sysop can read and open: the host's bytes on POSIX,

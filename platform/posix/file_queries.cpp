@@ -139,6 +139,14 @@ int sync_file(const char* path) {
     return ok ? 0 : -1;
 }
 
+// One at a time: the POSIX program syncs a whole file system where it can,
+// and this serves only the files it cannot reach so.
+std::size_t sync_files(const char* const* paths, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (sync_file(paths[i]) != 0) return i;
+    return count;
+}
+
 int disk_name_of(const char* path, char* name, std::size_t name_size) {
     std::string host;
     posix::entry_seen seen;

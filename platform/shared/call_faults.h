@@ -4,10 +4,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace platform::shared {
 
+// Calls may come from several threads at once (the flushes of sync_files
+// on Windows); tests inject and reset while no call is made.
 template <std::size_t Kinds>
 class call_faults {
 public:
@@ -17,9 +20,11 @@ public:
     template <typename SetError>
     bool fails(std::size_t which, SetError set_error) {
         injection& state = injections_[which];
-        ++state.calls;
-        if (state.fail_from == 0 || state.calls < state.fail_from) return false;
-        if (state.once) state.fail_from = 0;
+        const int call = state.calls.fetch_add(1, std::memory_order_relaxed) + 1;
+        int fail_from = state.fail_from.load(std::memory_order_relaxed);
+        if (fail_from == 0 || call < fail_from) return false;
+        // Of calls that reach a single failure together, one takes it.
+        if (state.once && !state.fail_from.compare_exchange_strong(fail_from, 0)) return false;
         set_error(state.error);
         return true;
     }
@@ -28,19 +33,26 @@ public:
     // or every later one.
     void inject(std::size_t which, int successes, unsigned long error, bool once) {
         injection& state = injections_[which];
-        state.fail_from = state.calls + (successes < 0 ? 0 : successes) + 1;
         state.once = once;
         state.error = error;
+        state.fail_from = state.calls + (successes < 0 ? 0 : successes) + 1;
     }
 
     int count(std::size_t which) const { return injections_[which].calls; }
 
-    void reset() { injections_ = {}; }
+    void reset() {
+        for (injection& state : injections_) {
+            state.calls = 0;
+            state.fail_from = 0;
+            state.once = false;
+            state.error = 0;
+        }
+    }
 
 private:
     struct injection {
-        int calls = 0;      // made since the last reset
-        int fail_from = 0;  // the call number (counted from 1) that fails first; 0 for none
+        std::atomic<int> calls = 0;      // made since the last reset
+        std::atomic<int> fail_from = 0;  // the call number (counted from 1) that fails first; 0 for none
         bool once = false;
         unsigned long error = 0;
     };

@@ -1,6 +1,6 @@
 // Questions about files by path on Win32: file_access, what search_path_var
-// needs, file_stamp_of, sync_file, disk_name_of (by directory_spellings.h),
-// the file-system watch and sync_directory_of.
+// needs, file_stamp_of, disk_name_of (by directory_spellings.h) and the
+// file-system watch. The flushes are in file_flushes.cpp.
 #include <windows.h>
 
 #include <cstring>
@@ -76,20 +76,6 @@ bool stamp_by_path(const char* path, file_stamp& stamp) {
     return ok;
 }
 
-// Flushes what Windows holds of the file or directory at `host`; `access`
-// must include GENERIC_WRITE, which FlushFileBuffers requires.
-bool flush_entry(const std::wstring& host, DWORD flags) {
-    const HANDLE entry = syscalls().create_file(host.c_str(), GENERIC_WRITE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                OPEN_EXISTING, flags, nullptr);
-    if (entry == INVALID_HANDLE_VALUE) return false;
-    const bool ok = syscalls().flush_file_buffers(entry) != FALSE;
-    const DWORD error = GetLastError();
-    const bool closed = syscalls().close_handle(entry) != FALSE;
-    SetLastError(error);
-    return ok && closed;
-}
-
 }  // namespace
 
 int file_access(const char* path, int mode) {
@@ -140,12 +126,6 @@ int free_space_of(const char* path, std::int64_t* bytes) {
     return 0;
 }
 
-int sync_file(const char* path) {
-    std::wstring host;
-    if (!win32::host_path_of(path, host) || !flush_entry(host, FILE_ATTRIBUTE_NORMAL)) return shared::path_failure(path);
-    return 0;
-}
-
 // The name as the directory lists it: the entry equal to the name ignoring
 // case, by its long name or its 8.3 alias. A search for the exact name
 // need not look at the directory at all (wine on a case-insensitive share,
@@ -188,19 +168,6 @@ int sync_watched_file_system(file_system_watch*) {
 
 void end_file_system_watch(file_system_watch* watch) {
     if (watch != nullptr) watch->handle = -1;
-}
-
-// Renames are made with MOVEFILE_WRITE_THROUGH, which returns only once the
-// rename is on disk. The directory is flushed as well, where its file
-// system allows that (NTFS does, for a handle with write access); one that
-// refuses a directory flush has nothing more to force.
-int sync_directory_of(const char* path) {
-    std::wstring host;
-    if (!win32::host_path_of(path, host)) return shared::path_failure(path);
-    if (flush_entry(win32::host_directory_of(host), FILE_FLAG_BACKUP_SEMANTICS)) return 0;
-    const DWORD error = GetLastError();
-    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_ACCESS_DENIED) return 0;
-    return shared::path_failure(path);
 }
 
 }  // namespace platform

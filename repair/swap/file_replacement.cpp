@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/file_services.h"
 #include "repair/formats/text_buffer.h"
@@ -43,26 +45,41 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
     return platform::file_stamp_of(path, &now) == 0 && now == expected;
 }
 
+// Syncs the files of `paths` (one after another, each ended by a zero) all
+// together; a file that is missing or cannot be synced ends the run.
+void sync_files_or_fail(const std::string& paths) {
+    std::vector<const char*> files;
+    for (std::size_t at = 0; at < paths.size(); at += std::strlen(paths.data() + at) + 1)
+        files.push_back(paths.data() + at);
+    const std::size_t failed = platform::sync_files(files.data(), files.size());
+    if (failed == files.size()) return;
+    if (platform::file_access(files[failed], platform::access_exists) != 0)
+        end_before_replacing("Missing: \"%s\"", files[failed]);
+    fail_writing(files[failed]);
+}
+
 // Every new file goes to stable storage, with the directory entry that
 // names it, and so does the journal's draft: one sync of the data
-// directory's file system where it is watched, file by file elsewhere.
+// directory's file system where it is watched, file by file elsewhere (the
+// files together, their waits for the disk overlapping).
 void sync_new_files(run_state& run) {
     journal_file& journal = run.journal;
     platform::file_system_watch& watch = run.data_watch;
     directory_syncs syncs;
+    std::string unwatched;  // the paths of the new files the watch does not cover
     const auto read = [](journal_file& from, std::int32_t index, journal_entry& entry) {
         stop_if_interrupted();
         read_draft_entry(from, index, entry);
     };
-    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t) {
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t index) {
         if (watch.handle >= 0 && entry.directory.device == watch.device) return;
-        if (platform::sync_file(entry.fresh.text) != 0) {
-            if (platform::file_access(entry.fresh.text, platform::access_exists) != 0)
-                end_before_replacing("Missing: \"%s\"", entry.fresh.text);
-            fail_writing(entry.fresh.text);
-        }
+        // extended.new, the first entry, was synced through its stream as it
+        // was closed.
+        if (index != 0) unwatched.append(entry.fresh.text).push_back('\0');
         note_directory_change(syncs, entry, entry.fresh.text);
     });
+    sync_files_or_fail(unwatched);
+    stop_if_interrupted();
     if (path_buffer failed; !sync_changed_directories(syncs, failed)) fail_writing(failed.text);
     if (watch.handle < 0) {
         sync_swap_draft(journal);

@@ -57,6 +57,7 @@ std::string strace_problem() {
 std::string strike::describe() const {
     std::string text = syscall + " #" + std::to_string(first);
     if (last > first) text += ".." + std::to_string(last);
+    if (!path.empty()) text += " on " + path;
     return text + " " + action;
 }
 
@@ -78,7 +79,11 @@ pty_result run_traced(const traced_request& request) {
     for (const std::string& name : traced) trace_set += (trace_set.empty() ? "" : ",") + name;
     if (trace_set.empty()) trace_set = "none";
     arguments.insert(arguments.end(), {"-e", "trace=" + trace_set});
-    for (const std::string& path : bbs_paths(*request.bbs)) arguments.insert(arguments.end(), {"-P", path});
+    if (request.strike_at && !request.strike_at->path.empty()) {
+        arguments.insert(arguments.end(), {"-P", request.strike_at->path});
+    } else {
+        for (const std::string& path : bbs_paths(*request.bbs)) arguments.insert(arguments.end(), {"-P", path});
+    }
     arguments.push_back("--");
     if (request.build->launcher) arguments.push_back(request.build->launcher);
     arguments.push_back(request.build->program);
@@ -123,6 +128,33 @@ std::vector<std::string> logged_calls(const fs::path& log, const std::string& sy
         calls.push_back(line.substr(start));
     }
     return calls;
+}
+
+namespace {
+
+// The path of a call's first descriptor as strace -y logs it,
+// "fsync(14</board/DATA/X.NEW>) = 0" or, for a call that another thread's
+// interrupts, "fsync(14</board/DATA/X.NEW> <unfinished ...>"; empty when it
+// has none. No DOS name holds a '>'.
+std::string descriptor_path_of(const std::string& call) {
+    const std::size_t open = call.find('<');
+    const std::size_t close = open == std::string::npos ? open : call.find('>', open);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    return call.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+strike strike_on_own_path(const std::vector<std::string>& calls, int call) {
+    if (call < 1 || static_cast<std::size_t>(call) > calls.size())
+        throw std::runtime_error("no call #" + std::to_string(call) + " among " + std::to_string(calls.size()));
+    const std::string& chosen = calls[static_cast<std::size_t>(call) - 1];
+    strike on_path{chosen.substr(0, chosen.find('(')), "", 0};
+    on_path.path = descriptor_path_of(chosen);
+    if (on_path.path.empty()) throw std::runtime_error("no descriptor path in " + chosen);
+    for (int i = 0; i < call; ++i)
+        if (descriptor_path_of(calls[static_cast<std::size_t>(i)]) == on_path.path) ++on_path.first;
+    return on_path;
 }
 
 int first_call_holding(const std::vector<std::string>& calls, const std::string& text) {

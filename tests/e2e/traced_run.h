@@ -26,6 +26,10 @@ struct strike {
     std::string action;   // strace's inject action: "signal=SIGKILL", "error=EIO"
     int first = 1;        // the first call struck, counted from 1 among the calls on the BBS's files
     int last = 0;         // the last one; 0: only `first`
+    // Non-empty: only the calls on this one path count (and are logged).
+    // strace counts the calls of each thread apart, so a point of a run
+    // whose calls are spread over threads is found by its own path.
+    std::string path = {};
 
     // "renameat2 #3 signal=SIGKILL", for traces and failure messages.
     std::string describe() const;
@@ -55,6 +59,11 @@ pty_result run_traced(const traced_request& request);
 // The calls of `syscall` in a log that run_traced wrote, one line each, in
 // the order the run made them (a striking strike's own call included).
 std::vector<std::string> logged_calls(const std::filesystem::path& log, const std::string& syscall);
+
+// A strike (its action still to be chosen) at the `call`th of `calls` (as
+// logged_calls gives them, counted from 1), counted among the calls on that
+// call's own path: the same point of the run whichever thread makes it.
+strike strike_on_own_path(const std::vector<std::string>& calls, int call);
 
 // The first of `calls` (as logged_calls gives them) whose line holds `text`,
 // counted from 1; 0 when there is none.

@@ -1,7 +1,8 @@
 // rename_file and delete_file, on every platform: a rename never replaces a
 // file, whatever its letter case, and spells the new name as given; a delete
 // refuses a file that is missing, read-only, a directory or open here or in
-// another process; and the kinds and counts of a file's names.
+// another process; the kinds and counts of a file's names; and syncs of
+// several files by path.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -105,6 +106,27 @@ TEST_F(file_names, link_kinds_and_counts) {
     if (!refused && fs::exists(fs::symlink_status(path("LINK.DIR")))) {
         EXPECT_EQ(platform::link_kind_of(path("LINK.DIR").c_str()), platform::link_symbolic);
     }
+}
+
+// More files than are flushed at once: every one is synced, and a list
+// with missing files names the first of them, as not found.
+TEST_F(file_names, syncing_several_files_names_the_first_that_failed) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "AREA" + std::to_string(i) + ".NEW";
+        write_file(name, "records");
+        paths.push_back(path(name));
+    }
+    std::vector<const char*> files;
+    for (const std::string& file : paths) files.push_back(file.c_str());
+    EXPECT_EQ(platform::sync_files(files.data(), files.size()), files.size());
+    EXPECT_EQ(platform::sync_files(files.data(), 0), 0u);
+
+    const std::string missing = path("GONE.NEW");
+    files[9] = missing.c_str();
+    files[5] = missing.c_str();
+    EXPECT_EQ(platform::sync_files(files.data(), files.size()), 5u);
+    EXPECT_EQ(platform::last_failure().cause, platform::failure_cause::not_found);
 }
 
 }  // namespace

@@ -187,6 +187,13 @@ int layer_fsync(int fd) {
     return result;
 }
 
+int layer_fstat(int fd, struct stat* info) {
+    const opened* target = settings.file_by_file ? tree_descriptor(fd) : nullptr;
+    if (target == nullptr || !target->folder) return inner.fstat(fd, info);
+    errno = ENOSYS;
+    return -1;
+}
+
 int layer_syncfs(int fd) {
     const opened* target = tree_descriptor(fd);
     if (target == nullptr) return inner.syncfs(fd);
@@ -258,6 +265,7 @@ layer_settings settings_from_environment() {
         read.seed = std::strtoull(variable("VELTRASK_POWER_CUT_SEED"), nullptr, 10);
     read.dropped = variable("VELTRASK_POWER_CUT_DROP");
     read.unsynced = variable("VELTRASK_POWER_CUT_UNSYNCED");
+    read.file_by_file = std::strcmp(variable("VELTRASK_POWER_CUT_FILE_BY_FILE"), "1") == 0;
     return read;
 }
 
@@ -289,6 +297,7 @@ void install_layer(const layer_settings& chosen) {
     table.ftruncate = layer_ftruncate;
     table.fsync = layer_fsync;
     table.syncfs = layer_syncfs;
+    table.fstat = layer_fstat;
     table.rename = layer_rename;
     table.link = layer_link;
     table.unlink = layer_unlink;

@@ -30,6 +30,11 @@
 //   VELTRASK_POWER_CUT_DROP   "syncfs", "folder" or "file": syncs of that kind
 //                             are made but the model forgets them, to show
 //                             that a missing sync is found
+//   VELTRASK_POWER_CUT_FILE_BY_FILE  "1": a host that cannot sync a whole
+//                             file system (as Windows cannot), so that the
+//                             run syncs each new file by itself. The layer
+//                             refuses to describe (fstat) a folder of the
+//                             tree, which the file-system watch needs.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +53,7 @@ struct layer_settings {
     std::uint64_t seed = 1;
     std::string dropped;  // "", "syncfs", "folder", "file"
     std::string unsynced;  // where to log folders left unsynced at the journal's commit and removal
+    bool file_by_file = false;
 };
 
 // The settings from the environment; an empty root when the layer is off.

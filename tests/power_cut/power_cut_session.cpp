@@ -93,6 +93,7 @@ e2e::pty_result power_cut_session::run_layered(const cut_build& build,
                                                const std::vector<std::string>& environment) const {
     e2e::veltrask_request request = e2e::run_in(bbs_.root).path(e2e::repair_host_path).arguments(arguments_);
     request.environment("VELTRASK_POWER_CUT_ROOT=" + bbs_.root.string());
+    if (file_by_file_) request.environment("VELTRASK_POWER_CUT_FILE_BY_FILE=1");
     for (const std::string& entry : environment) request.environment(entry);
     return e2e::run_veltrask(build.layered, request);
 }

@@ -74,6 +74,10 @@ public:
     // its swap journal is committed or deleted.
     std::vector<run_event> trace(const cut_build& build);
 
+    // From here on every layered run syncs file by file, as where the whole
+    // file system cannot be synced (VELTRASK_POWER_CUT_FILE_BY_FILE).
+    void sync_file_by_file() { file_by_file_ = true; }
+
     // From here on the runs cut are undos: the start tree is repaired (by
     // the real veltrask), the layered runs undo that repair, and each tree a
     // cut leaves must be brought by the next runs to the undone tree.
@@ -107,6 +111,7 @@ private:
     e2e::run_recovery recovery_{bbs_, expectation_};
     std::optional<e2e::undo_recovery> undo_;  // set for undos
     std::vector<std::string> arguments_;      // of the layered runs
+    bool file_by_file_ = false;
     std::set<std::string> seen_trees_;  // fingerprints of the trees checked
 };
 

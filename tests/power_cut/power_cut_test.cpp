@@ -56,6 +56,27 @@ TEST_P(cut_repair, leaves_trees_that_the_next_runs_bring_to_the_repaired_one) {
 
 INSTANTIATE_TEST_SUITE_P(power_cut, cut_repair, ::testing::Values(0, 1), build_name);
 
+// Where a whole file system cannot be synced (Windows, which flushes the
+// new files together), each new file is synced by itself before the
+// journal's commit: a repair cut at every point loses nothing.
+TEST(power_cut, a_repair_that_syncs_file_by_file_leaves_trees_that_the_next_runs_bring_to_the_repaired_one) {
+    const cut_build& build = cut_builds[0];
+    power_cut_session session(e2e::crash_bbs());
+    session.sync_file_by_file();
+    const std::vector<run_event> events = session.trace(build);
+    ASSERT_FALSE(events.empty());
+    long file_syncs = 0;
+    for (const run_event& event : events) {
+        EXPECT_NE(event.kind, "syncfs") << event.what;
+        if (event.kind == "fsync" && event.what.ends_with(".NEW")) ++file_syncs;
+    }
+    EXPECT_GT(file_syncs, 3);
+    cut_tally tally;
+    session.cut_and_check(build, events, cut_points(events, writes_per_file), {}, tally);
+    report("a repair synced file by file, " + std::to_string(events.size()) + " events", tally);
+    expect_nothing_lost(tally);
+}
+
 class cut_undo : public ::testing::TestWithParam<int> {};
 
 // The undo cut at every point; then the finishing of an undo cut halfway
@@ -247,21 +268,25 @@ bool loses_data(const std::string& loss) {
     return false;
 }
 
-// The syncfs before the commit, or every directory sync: left out, the cuts
-// from the first sync on find trees where data is lost. Without directory
-// syncs, a backup of an earlier run that comes back stops the next run
-// before any data is lost, so that case runs on a BBS without backups: then
-// the swap's renames are what a cut loses.
+// The syncfs before the commit, every directory sync, or, where the run
+// syncs file by file, every file's sync: left out, the cuts from the first
+// sync on find trees where data is lost. Without directory syncs, a backup
+// of an earlier run that comes back stops the next run before any data is
+// lost, so that case runs on a BBS without backups: then the swap's renames
+// are what a cut loses.
 TEST_P(cut_with_a_sync_left_out, finds_lost_data) {
     const cut_build& build = cut_builds[0];
     sample::sample_options options = e2e::crash_bbs();
     options.stale_backups = GetParam() != "folder";
     power_cut_session session(options);
+    if (GetParam() == "file") session.sync_file_by_file();
     const std::vector<run_event> events = session.trace(build);
     std::vector<long> points;
     long first_sync = 0;
     for (const run_event& event : events)
-        if (first_sync == 0 && (event.kind == "syncfs" || event.kind == "folder-sync")) first_sync = event.number;
+        if (first_sync == 0 && (event.kind == "syncfs" || event.kind == "folder-sync" ||
+                                (event.kind == "fsync" && GetParam() == "file")))
+            first_sync = event.number;
     for (const long point : cut_points(events, writes_per_file))
         if (point > first_sync) points.push_back(point);
     cut_settings settings;
@@ -277,7 +302,7 @@ TEST_P(cut_with_a_sync_left_out, finds_lost_data) {
     std::cerr << "[ power cut ] as expected: " << found->substr(0, 1500) << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(power_cut, cut_with_a_sync_left_out, ::testing::Values("syncfs", "folder"),
+INSTANTIATE_TEST_SUITE_P(power_cut, cut_with_a_sync_left_out, ::testing::Values("syncfs", "folder", "file"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // scripts/power-cut: seeded rounds until VELTRASK_POWER_CUT_SECONDS (default

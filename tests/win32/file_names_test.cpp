@@ -1,9 +1,14 @@
 // File names on Win32 (the cases of every platform are tests/file_services):
 // a file open with no sharing renamed through its own stream, syncs by
 // path, and the scratch file.
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/file_services.h"
+#include "platform/win32/syscalls.h"
+#include "platform/win32/test_reset.h"
 #include "win32_fixture.h"
 
 namespace win32_tests {
@@ -46,6 +51,33 @@ TEST_F(win32_file_names, syncs_by_path_reach_files_and_directories) {
     platform::file_system_watch watch;
     EXPECT_EQ(platform::watch_file_system(path("DATA").c_str(), &watch), -1);  // the run syncs file by file
     platform::end_file_system_watch(&watch);
+}
+
+// The flushes of several files wait for the disk together: with each flush
+// held for a while, more than one is under way at a time.
+std::atomic<int> flushing = 0;
+std::atomic<int> most_flushing = 0;
+TEST_F(win32_file_names, files_synced_together_are_flushed_at_once) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(path("AREA" + std::to_string(i) + ".NEW"));
+        write_file("AREA" + std::to_string(i) + ".NEW", "records");
+    }
+    std::vector<const char*> files;
+    for (const std::string& file : paths) files.push_back(file.c_str());
+    flushing = 0;
+    most_flushing = 0;
+    platform::win32::syscalls().flush_file_buffers = [](HANDLE file) -> BOOL {
+        const int now = ++flushing;
+        for (int seen = most_flushing; now > seen && !most_flushing.compare_exchange_weak(seen, now);) {
+        }
+        Sleep(50);
+        --flushing;
+        return FlushFileBuffers(file);
+    };
+    EXPECT_EQ(platform::sync_files(files.data(), files.size()), files.size());
+    platform::win32::reset_for_tests();
+    EXPECT_GT(most_flushing.load(), 1);
 }
 
 // The scratch file is made in the folder for temporary files (TMP steers

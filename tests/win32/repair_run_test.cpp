@@ -7,8 +7,10 @@
 // run's board lock does; the flags of every rename; and a swap cut off
 // half-way, which the next run finishes.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -227,7 +229,8 @@ TEST_F(repair_run_test, every_rename_of_a_repair_is_written_through) {
 // before the journal's commit (the rename of its draft, the first rename by
 // handle) makes the swap the one to finish.
 std::vector<std::wstring> flushed_before_commit;  // each file's final path, in lower case
-bool committed = false;
+std::mutex flushes_noted;  // the new files are flushed on several threads at once
+std::atomic<bool> committed = false;
 TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
     generate();
     flushed_before_commit.clear();
@@ -237,6 +240,7 @@ TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
         name.resize(GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0));
         CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
         const BOOL flushed = FlushFileBuffers(file);
+        const std::lock_guard<std::mutex> noting(flushes_noted);
         if (!committed && flushed) flushed_before_commit.push_back(name);
         return flushed;
     };
@@ -248,7 +252,7 @@ TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
     EXPECT_EQ(run_repair(), 0) << screen_text();
     platform::win32::reset_for_tests();
     EXPECT_EQ(differences_from(expected_), "");
-    EXPECT_TRUE(committed);
+    EXPECT_TRUE(committed.load());
 
     std::vector<std::string> new_files = {"DATA/extended.new"};
     for (const auto& [name, bytes] : pristine_) {

@@ -77,7 +77,11 @@ TEST_F(two_builds_on_one_board, a_posix_run_at_each_moment_of_a_windows_repair_e
     for (const int call : {1, journal, journal + 1, last}) {
         SCOPED_TRACE("the Windows run stopped after fsync #" + std::to_string(call) + " of " + std::to_string(last));
         pristine_.restore();
-        stopped_run first(stopping_at(windows_dos, "fsync", call), log("first"));
+        // Picked out by its path: the new files are flushed on several
+        // threads, whose calls strace counts apart.
+        traced_request stopping = stopping_at(windows_dos, "fsync", call);
+        stopping.strike_at = strike_on_own_path(syncs, call);
+        stopped_run first(stopping, log("first"));
         ASSERT_TRUE(first.wait_until_stopped()) << "the Windows run never got to fsync #" << call;
         expect_turned_away_by({&posix_build});
         expect_complete_run(first.resume(), bbs_, expectation_);

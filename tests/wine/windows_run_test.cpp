@@ -327,7 +327,8 @@ TEST_P(windows_run, a_full_disk_while_extended_new_is_written_replaces_nothing) 
 // The Windows program killed during its swap. Under wine the renames happen
 // in wine's server, out of strace's reach; the program's own syncs do not:
 // it is killed as it syncs the folder after the first rename that follows
-// the journal's commit.
+// the journal's commit, that folder's sync picked out by its path (the new
+// files are flushed on several threads, which strace counts apart).
 strike kill_during_windows_swap(const veltrask_build& build, const sample::sample_bbs& bbs, const fs::path& log) {
     traced_request counting;
     counting.build = &build;
@@ -339,9 +340,12 @@ strike kill_during_windows_swap(const veltrask_build& build, const sample::sampl
     EXPECT_TRUE(whole.exited && whole.exit_code == 0) << "counting run: " << whole.describe();
     pristine.restore();
     const std::vector<std::string> syncs = logged_calls(log, "fsync");
-    for (std::size_t i = 0; i < syncs.size(); ++i)
-        if (syncs[i].find("veltrask.jnl>") != std::string::npos)
-            return strike{"fsync", "signal=SIGKILL", static_cast<int>(i) + 2};
+    for (std::size_t i = 0; i + 1 < syncs.size(); ++i) {
+        if (syncs[i].find("veltrask.jnl>") == std::string::npos) continue;
+        strike after_commit = strike_on_own_path(syncs, static_cast<int>(i) + 2);
+        after_commit.action = "signal=SIGKILL";
+        return after_commit;
+    }
     ADD_FAILURE() << "no sync of the journal among " << syncs.size() << " syncs";
     return strike{"fsync", "signal=SIGKILL", 1};
 }
