@@ -159,6 +159,15 @@ int file_stamp_of(const char* path, file_stamp* stamp);
 // The same for an open stream's file. 0 and the stamp filled, or -1.
 int stream_stamp(stream* s, file_stamp* stamp);
 
+// The stamp, by its path, of a file that a stream of this run wrote and has
+// just closed; `written` is the stamp the stream gave before the close. The
+// size and the time are the path's after the close, which may still set the
+// last-write time (FAT sets it then). Where the host tells which file a path
+// names only through an open of it (Windows), the identity is `written`'s:
+// a file put in the path's place meanwhile is found by the checks before
+// the swap. 0 and the stamp filled, or -1.
+int file_stamp_after_close(const char* path, const file_stamp& written, file_stamp* stamp);
+
 // What a new file needs of the live file whose place it is to take, so that
 // every program that used the live file can go on using it:
 // - POSIX: its owner, its group, its permission bits and its POSIX access

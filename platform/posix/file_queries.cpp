@@ -125,6 +125,11 @@ int free_space_of(const char* path, std::int64_t* bytes) {
     return 0;
 }
 
+// stat tells the identity with the rest.
+int file_stamp_after_close(const char* path, const file_stamp&, file_stamp* stamp) {
+    return file_stamp_of(path, stamp);
+}
+
 int sync_file(const char* path) {
     std::string host;
     if (!posix::host_path_of(path, host)) return shared::path_failure(path);

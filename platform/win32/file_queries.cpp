@@ -97,6 +97,24 @@ int file_stamp_of(const char* path, file_stamp* stamp) {
     return 0;
 }
 
+// The length and time come from the path's attributes, which need no open
+// of the file (wine answers them without a request to its server).
+int file_stamp_after_close(const char* path, const file_stamp& written, file_stamp* stamp) {
+    std::wstring host;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (stamp == nullptr) return -1;
+    if (!win32::host_path_of(path, host) ||
+        !syscalls().get_file_attributes_ex(host.c_str(), GetFileExInfoStandard, &attributes))
+        return shared::path_failure(path);
+    FILE_NETWORK_OPEN_INFORMATION information{};
+    information.EndOfFile.QuadPart =
+        static_cast<LONGLONG>(win32::join_words(attributes.nFileSizeHigh, attributes.nFileSizeLow));
+    information.LastWriteTime.QuadPart = static_cast<LONGLONG>(
+        win32::join_words(attributes.ftLastWriteTime.dwHighDateTime, attributes.ftLastWriteTime.dwLowDateTime));
+    *stamp = win32::stamp_from(information, written.device, written.inode);
+    return 0;
+}
+
 int host_path_text(const char* path, char* text, std::size_t size) {
     std::wstring host;
     if (text == nullptr || size == 0 || !win32::host_path_of(path, host)) return -1;

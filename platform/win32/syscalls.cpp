@@ -76,6 +76,9 @@ BOOL WINAPI counted_set_file_information(HANDLE file, FILE_INFO_BY_HANDLE_CLASS 
 DWORD WINAPI counted_get_file_attributes(LPCWSTR name) {
     return injected_failure(call::get_file_attributes) ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name);
 }
+BOOL WINAPI counted_get_file_attributes_ex(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+    return injected_failure(call::get_file_attributes_ex) ? FALSE : GetFileAttributesExW(name, level, information);
+}
 BOOL WINAPI counted_move_file(LPCWSTR from, LPCWSTR to, DWORD flags) {
     return injected_failure(call::move_file) ? FALSE : MoveFileExW(from, to, flags);
 }
@@ -131,7 +134,8 @@ constexpr syscall_table default_table = {
     counted_flush_file_buffers,  counted_set_end_of_file,      counted_query_file_information,
     counted_get_volume_path,     counted_get_volume_information,
     counted_set_file_information,
-    counted_get_file_attributes, counted_move_file,            counted_delete_file,
+    counted_get_file_attributes, counted_get_file_attributes_ex, counted_move_file,
+    counted_delete_file,
     counted_find_first_file,     counted_find_next_file,       counted_find_close,
     counted_get_current_directory, counted_get_environment_variable, counted_create_file_mapping,
     counted_map_view_of_file,    counted_unmap_view_of_file,   counted_lock_file_ex,

@@ -56,6 +56,7 @@ struct syscall_table {
     // FileBasicInfo (attributes).
     BOOL(WINAPI* set_file_information)(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size);
     DWORD(WINAPI* get_file_attributes)(LPCWSTR name);
+    BOOL(WINAPI* get_file_attributes_ex)(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information);
     BOOL(WINAPI* move_file)(LPCWSTR from, LPCWSTR to, DWORD flags);
     BOOL(WINAPI* delete_file)(LPCWSTR name);
     HANDLE(WINAPI* find_first_file)(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
@@ -87,7 +88,7 @@ void reset_syscalls();
 enum class call {
     create_file, close_handle, read_file, write_file, set_file_pointer, get_file_size, flush_file_buffers,
     set_end_of_file, query_file_information, get_volume_path, get_volume_information,
-    set_file_information, get_file_attributes, move_file, delete_file, find_first_file,
+    set_file_information, get_file_attributes, get_file_attributes_ex, move_file, delete_file, find_first_file,
     find_next_file, find_close, get_current_directory, get_environment_variable, create_file_mapping,
     map_view_of_file, unmap_view_of_file, lock_file_ex, unlock_file_ex,
     set_console_ctrl_handler,

@@ -147,7 +147,7 @@ void close_and_stamp_or_fail(platform::stream* file, platform::file_stamp& stamp
     platform::file_stamp written;
     stamp_or_fail(file, written, path);
     close_written_or_fail(file, path);
-    if (platform::file_stamp_of(path, &stamp) != 0) fail_reading(path);
+    if (platform::file_stamp_after_close(path, written, &stamp) != 0) fail_reading(path);
     if (stamp.device == written.device && stamp.inode == written.inode && stamp.size == written.size) return;
     path_buffer reason;
     format_message(reason, "Changed during the run: \"%s\"", path);

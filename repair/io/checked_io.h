@@ -82,8 +82,8 @@ void close_written_or_fail(platform::stream* file, const char* path);
 // writes reach it (cifs reports the time from before the writes until the
 // file is closed), so the stamp of the open stream would not be the one the
 // file keeps. A path that no longer names the file the stream wrote (its
-// device and inode), at the length written, ends the run as a file changed
-// during it.
+// device and inode, where the host tells them by path), at the length
+// written, ends the run as a file changed during it.
 void close_and_stamp_or_fail(platform::stream* file, platform::file_stamp& stamp, const char* path);
 // Writes the file out to stable storage, then closes it.
 void sync_and_close_or_fail(platform::stream* file, const char* path);

@@ -185,6 +185,24 @@ TEST_F(streams, a_stream_stamp_tells_the_file_and_its_change) {
     EXPECT_EQ(platform::file_stamp_of(path("gone").c_str(), &directory), -1);
 }
 
+// The stamp of a file just written and closed, taken by its path: the file
+// as the close left it, as a look at the path sees it.
+TEST_F(streams, the_stamp_after_a_close_is_the_file_as_the_close_left_it) {
+    platform::stream* s = open("EXTENDED.NEW", "wb");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(platform::stream_write("blocks", 1, 6, s), 6u);
+    platform::file_stamp written;
+    ASSERT_EQ(platform::stream_stamp(s, &written), 0);
+    ASSERT_EQ(platform::stream_close(s), 0);
+    platform::file_stamp after_close;
+    platform::file_stamp by_path;
+    ASSERT_EQ(platform::file_stamp_after_close(path("EXTENDED.NEW").c_str(), written, &after_close), 0);
+    ASSERT_EQ(platform::file_stamp_of(path("EXTENDED.NEW").c_str(), &by_path), 0);
+    EXPECT_EQ(after_close, by_path);
+    EXPECT_EQ(after_close.size, 6);
+    EXPECT_EQ(platform::file_stamp_after_close(path("gone").c_str(), written, &after_close), -1);
+}
+
 // Deny none lets others read and write; deny read and write lets nobody in,
 // and is let in by nobody who is already there: between two opens of this
 // process as between two programs.
