@@ -27,7 +27,8 @@ constexpr std::size_t flushes_at_once = 8;
 
 // Flushes what Windows holds of the file or directory at `host`, opened
 // for writing, which FlushFileBuffers requires. Safe on several threads at
-// once: it touches nothing but its own handle and the thread's last error.
+// once: it touches nothing but its own handle, the thread's last error and
+// the call seam's counters, which are atomic.
 bool flush_entry(const std::wstring& host, DWORD flags) {
     const HANDLE entry = syscalls().create_file(host.c_str(), GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
