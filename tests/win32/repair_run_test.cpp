@@ -273,7 +273,9 @@ TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
 }
 
 // Writes fail at the first, a middle and the last write-out of a run, and
-// flushes at the first: nothing is replaced.
+// flushes at the first (extended.new's, as it is closed) and, that one
+// alone, at one of the new .DIR files', which are flushed together: nothing
+// is replaced.
 TEST_F(repair_run_test, a_failed_write_or_flush_replaces_nothing) {
     const int writes = calls_of_a_whole_run(call::write_file);
     ASSERT_GT(writes, 2);
@@ -281,12 +283,15 @@ TEST_F(repair_run_test, a_failed_write_or_flush_replaces_nothing) {
         call which;
         int successes;
         DWORD error;
+        bool once;
     };
-    for (const failing f : {failing{call::write_file, 0, ERROR_DISK_FULL}, failing{call::write_file, writes / 2, ERROR_DISK_FULL},
-                            failing{call::write_file, writes - 1, ERROR_DISK_FULL},
-                            failing{call::flush_file_buffers, 0, ERROR_IO_DEVICE}}) {
+    for (const failing f : {failing{call::write_file, 0, ERROR_DISK_FULL, false},
+                            failing{call::write_file, writes / 2, ERROR_DISK_FULL, false},
+                            failing{call::write_file, writes - 1, ERROR_DISK_FULL, false},
+                            failing{call::flush_file_buffers, 0, ERROR_IO_DEVICE, false},
+                            failing{call::flush_file_buffers, 2, ERROR_IO_DEVICE, true}}) {
         SCOPED_TRACE(std::to_string(f.successes) + " calls before the failure");
-        EXPECT_EQ(run_failing(f.which, f.successes, f.error, false), 255);
+        EXPECT_EQ(run_failing(f.which, f.successes, f.error, f.once), 255);
         expect_live_files_untouched();
         EXPECT_NE(screen_text().find("Error writing"), std::string::npos) << screen_text();
     }
