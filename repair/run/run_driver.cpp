@@ -127,16 +127,12 @@ void open_data_files(run_state& run) {
     take_owner_and_mode_or_fail(run.extended_new, board.extended_new.text, run.extended, board.extended.text);
 }
 
-// Writes extended.new out (to stable storage, unless its file system is
-// synced as a whole before the swap), takes removed_bytes and closes the
-// data files. True when extended.new is not as long as EXTENDED.DAT.
+// Hands extended.new to the disk (it is synced with the other new files
+// just before the swap), takes removed_bytes and closes the data files.
+// True when extended.new is not as long as EXTENDED.DAT.
 bool close_data_files(run_state& run) {
     const path_buffer& extended_new = run.board.extended_new;
-    if (run.data_watch.handle < 0) {
-        sync_or_fail(run.extended_new, extended_new.text);
-    } else if (platform::stream_start_writeback(run.extended_new) != 0) {
-        fail_writing(extended_new.text);
-    }
+    if (platform::stream_start_writeback(run.extended_new) != 0) fail_writing(extended_new.text);
     platform::file_stamp written;
     platform::stream* const closing = run.extended_new;
     run.extended_new = nullptr;

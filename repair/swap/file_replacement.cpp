@@ -45,12 +45,11 @@ bool same_stamp(const char* path, const platform::file_stamp& expected) {
     return platform::file_stamp_of(path, &now) == 0 && now == expected;
 }
 
-// Syncs the files of `paths` (one after another, each ended by a zero) all
-// together; a file that is missing or cannot be synced ends the run.
-void sync_files_or_fail(const std::string& paths) {
+// Syncs the files at `paths` all together; a file that is missing or
+// cannot be synced ends the run.
+void sync_files_or_fail(const std::vector<std::string>& paths) {
     std::vector<const char*> files;
-    for (std::size_t at = 0; at < paths.size(); at += std::strlen(paths.data() + at) + 1)
-        files.push_back(paths.data() + at);
+    for (const std::string& path : paths) files.push_back(path.c_str());
     const std::size_t failed = platform::sync_files(files.data(), files.size());
     if (failed == files.size()) return;
     if (platform::file_access(files[failed], platform::access_exists) != 0)
@@ -66,16 +65,14 @@ void sync_new_files(run_state& run) {
     journal_file& journal = run.journal;
     platform::file_system_watch& watch = run.data_watch;
     directory_syncs syncs;
-    std::string unwatched;  // the paths of the new files the watch does not cover
+    std::vector<std::string> unwatched;  // the paths of the new files the watch does not cover
     const auto read = [](journal_file& from, std::int32_t index, journal_entry& entry) {
         stop_if_interrupted();
         read_draft_entry(from, index, entry);
     };
-    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t index) {
+    for_each_swap_entry(journal, read, [&](const journal_entry& entry, std::int32_t) {
         if (watch.handle >= 0 && entry.directory.device == watch.device) return;
-        // extended.new, the first entry, was synced through its stream as it
-        // was closed.
-        if (index != 0) unwatched.append(entry.fresh.text).push_back('\0');
+        unwatched.emplace_back(entry.fresh.text);
         note_directory_change(syncs, entry, entry.fresh.text);
     });
     sync_files_or_fail(unwatched);

@@ -273,9 +273,8 @@ TEST_F(repair_run_test, every_new_file_is_flushed_before_the_journal_commits) {
 }
 
 // Writes fail at the first, a middle and the last write-out of a run, and
-// flushes at the first (extended.new's, as it is closed) and, that one
-// alone, at one of the new .DIR files', which are flushed together: nothing
-// is replaced.
+// flushes at the first and, that one alone, at a later one of the new
+// files, which are flushed together: nothing is replaced.
 TEST_F(repair_run_test, a_failed_write_or_flush_replaces_nothing) {
     const int writes = calls_of_a_whole_run(call::write_file);
     ASSERT_GT(writes, 2);
